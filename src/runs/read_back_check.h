@@ -1,0 +1,41 @@
+#pragma once
+// The verification of a read-back, shared by the program and store runs and the read-only
+// sessions: the 16-bit sums by the type's rule, and the bytes one by one over what those sums
+// cover, against the file as the run loaded it. Sums that agree over bytes that differ are
+// still an NG. An NG completes the step line with the rule's NG text and puts a line aside
+// after it that names the first differing byte by its address in the HEX file.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ground/target_type.h"
+#include "image/read_back_difference.h"
+#include "runs/waits.h"
+
+namespace kv218 {
+
+// Keeps the file's image as loaded: the read-back about to start overwrites the station's.
+void KeepFileImage(Station& station);
+
+// What a target's and the programmer's flash's read-back of the program memory covers.
+ReadBackSpan TargetSpanOf(TargetType type);
+ReadBackSpan FlashSpanOf(TargetType type);
+
+// Where the read-back in the station's image differs from the kept file image over span;
+// nothing when every byte agrees, or when no image was kept.
+std::optional<ByteDifference> ReadBackDifference(const Station& station, ReadBackSpan span);
+
+// The target's program memory, by the rule of type (0, 1 or 2): type 0 the big-endian word
+// sum, types 1 and 2 the byte sum with the configuration copy (then taken into ConfigBytes),
+// type 1 without its protected rows and with 443 added. NG text with both sums.
+bool TargetProgramAgrees(RunContext& run, TargetType type);
+// Type 0: the twelve configuration registers read back; NG text with both sums.
+bool TargetConfigAgrees(RunContext& run);
+// The programmer's flash by the rule of type (0..3): the same sums, types 1 and 2 without
+// rows left out or 443; type 0's NG is " NG" alone, the others' carry both sums.
+bool FlashProgramAgrees(RunContext& run, TargetType type);
+// Type 0: the configuration registers the flash gave back; NG is " NG" alone.
+bool FlashConfigAgrees(RunContext& run);
+
+}  // namespace kv218
