@@ -438,6 +438,9 @@ RunOutcome Controller::RunExclusive(RunOutcome (*sequence)(RunContext&), RunReco
                    ReportLoadFindings(loaded, type);
                    return AcceptLoadedFile(loaded, type, kind);
                  }};
+  if (kind == RunRecord::Kind::Program || kind == RunRecord::Kind::VerifyTarget) {
+    run.serial = serial_;
+  }
   if (reads)
     run.keep = [this] {
       if (!keepRead_) return true;

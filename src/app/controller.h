@@ -218,6 +218,9 @@ class Controller {
   // Where the runs' reload of the HEX file comes from (null, the default: the file itself).
   // Several controllers programming at once share one reading this way.
   void SetImageSource(ImageSource* images) { images_ = images; }
+  // The board's own number for the program and verify-target runs (runs/board_serial.h);
+  // null, the default: the runs write the file's bytes to every board.
+  void SetSerial(const SerialPlan* plan) { serial_ = plan; }
   // The wall clock of the records; tests pass one that follows virtual time.
   void SetClock(WallClock clock) { clock_ = std::move(clock); }
   // The steady clock the records' durations are measured on; tests pass a virtual one.
@@ -268,6 +271,7 @@ class Controller {
   PortFactory makePort_;
   Sleeper sleep_;
   ImageSource* images_ = nullptr;
+  const SerialPlan* serial_ = nullptr;
   WallClock clock_;
   SteadyClock steadyClock_;
   ReadKeeper keepRead_;
