@@ -214,11 +214,11 @@ std::string UtcNow() {
   const auto day = floor<days>(now);
   const year_month_day date{day};
   const hh_mm_ss<seconds> time{now - day};
-  auto two = [](long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+  auto two = [](long long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
   return std::to_string(static_cast<int>(date.year())) + "-" +
          two(static_cast<unsigned>(date.month())) + "-" + two(static_cast<unsigned>(date.day())) +
          "T" + two(time.hours().count()) + ":" + two(time.minutes().count()) + ":" +
-         two(static_cast<long>(time.seconds().count())) + "Z";
+         two(static_cast<long long>(time.seconds().count())) + "Z";
 }
 
 // The text of a counter's number, "1000"; nothing for a text that is not one as written.

@@ -87,7 +87,10 @@ void SerialRun::RunStopped(std::string_view line) {
 }
 
 void SerialRun::RunEnded(bool succeeded) {
-  // The number's outcome is on the disk before the record and the closing line.
+  // The record first, then the number's outcome, both on the disk before the closing line: a
+  // process killed between the two leaves a number reserved without outcome (void from the
+  // next start), never one programmed without its record.
+  next_->RunEnded(succeeded);
   if (taken_ && !settled_) {
     if (succeeded) {
       Settle(SerialOutcome::Programmed, "");
@@ -96,7 +99,6 @@ void SerialRun::RunEnded(bool succeeded) {
              FailureReason(timedOut_ ? "time-out" : "failed"));
     }
   }
-  next_->RunEnded(succeeded);
 }
 
 std::string SerialRun::FailureReason(std::string_view how) const {
