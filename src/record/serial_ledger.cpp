@@ -1,6 +1,7 @@
 #include "record/serial_ledger.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <utility>
@@ -238,6 +239,11 @@ std::optional<std::uint64_t> DecimalOf(std::string_view text) {
 
 // --- the numbering -------------------------------------------------------------------------
 
+SerialNumbering::SerialNumbering() {
+  static std::atomic<std::uint64_t> made{0};
+  id_ = ++made;
+}
+
 SerialNumbering SerialNumbering::Counter(std::uint64_t start, std::uint64_t step,
                                          std::uint64_t last, int width, SerialFormat format) {
   SerialNumbering numbering;
@@ -373,7 +379,10 @@ std::optional<std::string> SerialLedger::Apply(const LedgerEvent& event) {
                           : event.event == "void"     ? State::Void
                                                       : State::Released;
     outstanding_.erase(event.serial);
-    if (event.event == "released") ++releases_;
+    if (event.event == "released") {
+      ++releases_;
+      releasedSinceHint_.push_back(event.serial);
+    }
   }
   recent_.push_back(event);
   if (recent_.size() > kRecentEvents) recent_.pop_front();
@@ -408,19 +417,26 @@ std::optional<std::string> SerialLedger::VoidOrphans() {
 }
 
 std::vector<std::uint64_t> SerialLedger::FreeIndexes(const SerialNumbering& numbering,
-                                                     std::size_t wanted) const {
-  std::vector<std::uint64_t> taken;
-  for (const auto& [serial, number] : numbers_) {
-    if (number.state == State::Released) continue;
-    if (const auto index = numbering.IndexOf(serial)) taken.push_back(*index);
+                                                     std::size_t wanted) {
+  if (hintFor_ != numbering.id()) {
+    hintFor_ = numbering.id();
+    hint_ = 0;
   }
-  std::sort(taken.begin(), taken.end());
+  for (const std::string& serial : releasedSinceHint_) {
+    const auto index = numbering.IndexOf(serial);
+    if (index && *index < hint_) hint_ = *index;
+  }
+  releasedSinceHint_.clear();
   std::vector<std::uint64_t> free;
   const std::uint64_t count = numbering.Count();
-  std::size_t next = 0;
-  for (std::uint64_t index = 0; index < count && free.size() < wanted; ++index) {
-    while (next < taken.size() && taken[next] < index) ++next;
-    if (next < taken.size() && taken[next] == index) continue;
+  bool contiguous = true;  // every index from hint_ up to here is taken
+  for (std::uint64_t index = hint_; index < count && free.size() < wanted; ++index) {
+    const auto found = numbers_.find(numbering.TextAt(index));
+    if (found != numbers_.end() && found->second.state != State::Released) {
+      if (contiguous) hint_ = index + 1;
+      continue;
+    }
+    contiguous = false;
     free.push_back(index);
   }
   return free;

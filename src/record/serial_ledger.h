@@ -45,8 +45,12 @@ class SerialNumbering {
   std::string TextAt(std::uint64_t index) const;
   // The index of the number of this text; nothing for a text that is none of them.
   std::optional<std::uint64_t> IndexOf(std::string_view text) const;
+  // The same for every copy of one numbering, different for every other numbering made.
+  std::uint64_t id() const { return id_; }
 
  private:
+  SerialNumbering();
+  std::uint64_t id_ = 0;
   bool list_ = false;
   std::uint64_t start_ = 1;
   std::uint64_t step_ = 1;
@@ -129,8 +133,7 @@ class SerialLedger {
   std::optional<std::string> VoidOrphans();
   std::string EventLine(std::string_view event, std::string_view serial, std::string_view reason,
                         std::string_view port) const;
-  std::vector<std::uint64_t> FreeIndexes(const SerialNumbering& numbering,
-                                         std::size_t wanted) const;
+  std::vector<std::uint64_t> FreeIndexes(const SerialNumbering& numbering, std::size_t wanted);
   LedgerCounts Counts() const;
 
   std::string path_;
@@ -145,6 +148,12 @@ class SerialLedger {
   std::unordered_set<std::string> outstanding_;  // reserved, no outcome yet
   std::int64_t releases_ = 0;
   std::deque<LedgerEvent> recent_;
+  // Every index below hint_ of the numbering hintFor_ is taken: the search for a free number
+  // starts there, so that taking one costs the same on a long ledger as on a new one. A
+  // release below it moves it back.
+  std::uint64_t hintFor_ = 0;
+  std::uint64_t hint_ = 0;
+  std::vector<std::string> releasedSinceHint_;
 };
 
 // A port's board numbers from a ledger, for one run at a time: each run takes the next number,
