@@ -249,7 +249,9 @@ int PrepareSerials(const CommonOptions& common, const SessionOptions& options,
   const auto type = TargetTypeOf(options, settings, settingsPath);
   if (!type) return kExitUsage;
   std::string error;
-  serials = SerialSetup::Prepare(given, settings, settingsPath, *type, options.serialUse, error);
+  if (const auto keys = SerialKeysFor(given, settings, settingsPath, error)) {
+    serials = SerialSetup::Prepare(*keys, given.value, *type, options.serialUse, error);
+  }
   if (!error.empty()) {
     std::cerr << "kv218: " << ShownText(error) << '\n';
     return kExitUsage;
