@@ -43,7 +43,7 @@ Measured RunKv218(int count, const std::string& settings, const std::string& led
       "--simulate", counted,      "--type", "0",       KV218_EXAMPLES "/tk_series.hex"};
   if (!ledger.empty()) {
     args.insert(args.end(),
-                {"--serial-address", "0x01F000", "--serial-width", "3", "--ledger", ledger});
+                {"--serial-address", "0x000100", "--serial-width", "3", "--ledger", ledger});
   }
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
