@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "record/ledger_file.h"
 
@@ -76,7 +77,7 @@ std::optional<std::string> LedgerFile::Append(std::string_view line) {
 std::int64_t ThisProcessId() { return static_cast<std::int64_t>(::getpid()); }
 
 bool ProcessRunning(std::int64_t pid) {
-  if (pid <= 0) return false;
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
   // A process of another user answers EPERM: it runs all the same.
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }

@@ -104,7 +104,7 @@ std::optional<std::string> LedgerFile::Append(std::string_view line) {
 std::int64_t ThisProcessId() { return static_cast<std::int64_t>(GetCurrentProcessId()); }
 
 bool ProcessRunning(std::int64_t pid) {
-  if (pid <= 0) return false;
+  if (pid <= 0 || pid > 0xFFFFFFFF) return false;
   const HANDLE process =
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
   if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ground/utf8_path.h"
 #include "testkit/temp_folder.h"
 
 namespace kv218 {
@@ -17,12 +19,12 @@ namespace {
 using testing::TempFolder;
 
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void AppendText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
+  std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::app);
   out << text;
 }
 
@@ -165,7 +167,7 @@ TEST_F(LedgerTest, TornOrForeignLineIsRefusedWithItsNumberAndLeftAsItIs) {
   const SerialNumbering numbering = Counter(1, 1, 100);
   for (const BadLine& c : cases) {
     SCOPED_TRACE(c.line);
-    std::remove(path.c_str());
+    std::filesystem::remove(PathFromUtf8(path));
     {
       SerialLedger writer(path);
       ASSERT_EQ(writer.Open(), std::nullopt);
