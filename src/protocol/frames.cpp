@@ -173,7 +173,7 @@ void Frames::ReadProgram24(std::string_view stepLine) {
     case 0:
       window_.SetProgress(0);
       Log().Step(stepLine);
-      PresetReadBack(station_.image);
+      PresetReadBack(station_.readBack);
       Begin(tx, "RDS");
       break;
     case 1:  // the first address: page 0, offset 0
@@ -207,7 +207,7 @@ void Frames::ReadProgram16(int family, std::string_view stepLine) {
     case 0:
       window_.SetProgress(0);
       Log().Step(stepLine);
-      PresetReadBack(station_.image);
+      PresetReadBack(station_.readBack);
       Begin(tx, family, "RDS");
       break;
     case 1:

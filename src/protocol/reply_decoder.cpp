@@ -99,7 +99,7 @@ void ConfigWritten(Reply& r) {
 }
 
 void ConfigRead(Reply& r) {
-  std::memcpy(r.station.image.ConfigBytes.data(), r.b + 3, kConfigCount);
+  std::memcpy(r.station.readBack.ConfigBytes.data(), r.b + 3, kConfigCount);
   Complete(r);
   r.station.flags.target.ConfigReadDone = 1;
 }
@@ -153,7 +153,7 @@ void StoreWords24(Reply& r) {
   const std::size_t groups = (r.count - kHead) / kGroup;
   if (groups < static_cast<std::size_t>(kReadBlockRows24)) t.ShortBlocks += 1;
   for (std::size_t g = 0; g < groups; ++g) {
-    std::uint8_t* row = ImageRow(r.station.image, std::int64_t{t.ReadRow} + std::int64_t(g));
+    std::uint8_t* row = ImageRow(r.station.readBack, std::int64_t{t.ReadRow} + std::int64_t(g));
     if (row == nullptr) continue;
     const std::uint8_t* p = r.b + kHead + g * kGroup;
     for (std::size_t k = 0; k < 4; ++k) {
@@ -211,7 +211,7 @@ void StoreRows16(Reply& r) {
   const std::size_t rows = (r.count - kHead) / kRowBytes;
   if (rows < static_cast<std::size_t>(kReadBlockRows16)) t.ShortBlocks += 1;
   for (std::size_t g = 0; g < rows; ++g) {
-    std::uint8_t* row = ImageRow(r.station.image, std::int64_t{t.ReadRow} + std::int64_t(g));
+    std::uint8_t* row = ImageRow(r.station.readBack, std::int64_t{t.ReadRow} + std::int64_t(g));
     if (row == nullptr) continue;
     const std::uint8_t* p = r.b + kHead + g * kRowBytes;
     for (std::size_t m = 0; m < kRowBytes / 2; ++m) {
@@ -323,7 +323,7 @@ void StoreFlashBytes(Reply& r, std::int64_t firstRow, std::size_t maxBytes) {
   if (firstRow < 0 || firstRow >= static_cast<std::int64_t>(kImageRows)) return;
   const std::size_t start = static_cast<std::size_t>(firstRow) * kRowBytes;
   const std::size_t n = std::min({maxBytes, r.count - kHead, kImageBytes - start});
-  std::memcpy(r.station.image.ProgramImage.data() + start, r.b + kHead, n);
+  std::memcpy(r.station.readBack.ProgramImage.data() + start, r.b + kHead, n);
 }
 
 // The flash sequence judges the read-back and writes its line; the flag tells it whether any
@@ -357,7 +357,7 @@ void FlashReadBlock(Reply& r) {
 void FlashConfigWritten(Reply& r) { r.station.flags.flash.FlashConfigWriteDone = 1; }
 
 void FlashConfigRead(Reply& r) {
-  std::memcpy(r.station.image.ConfigBytes.data(), r.b + 4, kConfigCount);
+  std::memcpy(r.station.readBack.ConfigBytes.data(), r.b + 4, kConfigCount);
   r.station.flags.flash.FlashConfigReadDone = 1;
 }
 

@@ -39,7 +39,7 @@ RunOutcome StoreConfiguration(RunContext& run) {
   WaitResult wait = AwaitFlag(run, flags.FlashConfigWriteDone, kFlashTimeoutTicks);
   if (wait != WaitResult::FlagSet) return Stopped(wait);
   log.Result(" OK");
-  ClearConfigBytes(station.image);
+  ClearConfigBytes(station.readBack);
   log.Step(kFlashVerifyConfigStep);
   run.frames.FlashReadConfig();
   wait = AwaitFlag(run, flags.FlashConfigReadDone, kFlashTimeoutTicks);
@@ -116,8 +116,7 @@ RunOutcome Converse(RunContext& run, bool& ended) {
   window.SetProgress(100);
   log.Result(" OK");
 
-  KeepFileImage(station);
-  if (run.target != nullptr) BlankImage(station.image, run.target->layout);
+  if (run.target != nullptr) BlankImage(station.readBack, run.target->layout);
 
   log.Step(kFlashVerifyStep);
   station.transfer.ReadRow = 0;

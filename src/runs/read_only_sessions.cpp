@@ -53,7 +53,7 @@ std::optional<RunOutcome> ReadIdentity(RunContext& run) {
 // The program run's read-back of the program memory, with this session's step line; its line
 // is completed by the reply decoding (" NG" when data of a block never came).
 std::optional<RunOutcome> ReadProgramMemory(RunContext& run, std::string_view line) {
-  BlankImage(run.station.image, run.target->layout);
+  BlankImage(run.station.readBack, run.target->layout);
   run.frames.ReadProgramAs(run.type, line);
   if (auto stopped = Await(run, run.station.flags.target.ReadDone, kTargetTimeoutTicks)) {
     return stopped;
@@ -64,7 +64,7 @@ std::optional<RunOutcome> ReadProgramMemory(RunContext& run, std::string_view li
 
 // Type 0: the configuration bits, the registers cleared first as in the program run.
 std::optional<RunOutcome> ReadConfiguration(RunContext& run, std::string_view line) {
-  ClearConfigBytes(run.station.image);
+  ClearConfigBytes(run.station.readBack);
   run.frames.ReadConfig(line);
   return Await(run, run.station.flags.target.ConfigReadDone, kTargetTimeoutTicks);
 }
@@ -80,7 +80,6 @@ std::optional<RunOutcome> Judge(RunContext& run, std::string_view line, Check ch
 
 RunOutcome VerifyTarget(RunContext& run) {
   if (auto ended = ReadIdentity(run)) return *ended;
-  KeepFileImage(run.station);
   if (auto ended = ReadProgramMemory(run, kVerifyReadProgramStep)) return *ended;
   if (auto ended = Judge(run, kVerifyProgramOnlyStep, [&] { return TargetProgramAgrees(run); })) {
     return *ended;
@@ -110,7 +109,7 @@ RunOutcome ReadTarget(RunContext& run) {
 // The store's read-back: FlashReadData block after block into the blanked image.
 std::optional<RunOutcome> ReadFlashMemory(RunContext& run, std::string_view line) {
   Station& station = run.station;
-  BlankImage(station.image, run.target->layout);
+  BlankImage(station.readBack, run.target->layout);
   LogOf(run).Step(line);
   station.transfer.ReadRow = 0;
   station.transfer.FlashBlocks = 0;
@@ -127,7 +126,7 @@ std::optional<RunOutcome> ReadFlashMemory(RunContext& run, std::string_view line
 }
 
 std::optional<RunOutcome> ReadFlashConfiguration(RunContext& run, std::string_view line) {
-  ClearConfigBytes(run.station.image);
+  ClearConfigBytes(run.station.readBack);
   LogOf(run).Step(line);
   run.frames.FlashReadConfig();
   if (auto stopped = Await(run, run.station.flags.flash.FlashConfigReadDone, kFlashTimeoutTicks)) {
@@ -138,7 +137,6 @@ std::optional<RunOutcome> ReadFlashConfiguration(RunContext& run, std::string_vi
 }
 
 RunOutcome VerifyFlash(RunContext& run) {
-  KeepFileImage(run.station);
   if (auto ended = ReadFlashMemory(run, kReadFlashStep)) return *ended;
   if (auto ended = Judge(run, kVerifyFlashStep, [&] { return FlashProgramAgrees(run); })) {
     return *ended;

@@ -58,7 +58,7 @@ RunOutcome ConfigurationAndReset(RunContext& run) {
   run.frames.WriteConfig();
   WaitResult wait = AwaitFlag(run, flags.ConfigWriteDone, kTargetTimeoutTicks);
   if (wait != WaitResult::FlagSet) return Stopped(wait);
-  ClearConfigBytes(station.image);
+  ClearConfigBytes(station.readBack);
   run.frames.ReadConfig();
   wait = AwaitFlag(run, flags.ConfigReadDone, kTargetTimeoutTicks);
   if (wait != WaitResult::FlagSet) return Stopped(wait);
@@ -107,8 +107,7 @@ RunOutcome Converse(RunContext& run) {
   result = wait(flags.WriteDone);
   if (aborted) return Stopped(result);
 
-  KeepFileImage(station);
-  BlankImage(station.image, run.target->layout);
+  BlankImage(station.readBack, run.target->layout);
   SendReadProgram(run);
   result = wait(flags.ReadDone);
   if (aborted) return Stopped(result);

@@ -375,14 +375,14 @@ TEST(FrameSideEffects, WriteStartResetsRowAndBlockCounters) {
 TEST(FrameSideEffects, ReadStartZeroesGaugeAndPresetsTheProgramWindowOnly) {
   for (int family : {-1, 0, 1}) {
     FramesFixture f;
-    f.station.image.ProgramImage.fill(0x5A);
+    f.station.readBack.ProgramImage.fill(0x5A);
     if (family < 0) {
       f.frames.ReadProgram();
     } else {
       f.frames.ReadProgram(family);
     }
     EXPECT_EQ(f.window.progressCalls, std::vector<int>{0});
-    const auto& image = f.station.image.ProgramImage;
+    const auto& image = f.station.readBack.ProgramImage;
     for (std::size_t i = 0; i < kProgramRows24 * kRowBytes; ++i) {
       ASSERT_EQ(image[i], i % 4 == 0 ? 0x00 : 0xFF) << "byte " << i;
     }
@@ -395,10 +395,10 @@ TEST(FrameSideEffects, ReadStartZeroesGaugeAndPresetsTheProgramWindowOnly) {
 TEST(FrameSideEffects, LaterReadFramesLeaveTheImageAlone) {
   for (int phase : {1, 2, 3, 4}) {
     FramesFixture f;
-    f.station.image.ProgramImage.fill(0x5A);
+    f.station.readBack.ProgramImage.fill(0x5A);
     f.station.transfer.ReadPhase = phase;
     f.frames.ReadProgram();
-    EXPECT_EQ(f.station.image.ProgramImage[1], 0x5A);
+    EXPECT_EQ(f.station.readBack.ProgramImage[1], 0x5A);
     EXPECT_TRUE(f.window.progressCalls.empty());
   }
 }

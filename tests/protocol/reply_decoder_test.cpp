@@ -85,10 +85,10 @@ void StaleCounter(ReplyHarness& h) {
 }
 const Bytes kTwelve = B({0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B});
 void ExpectTwelveConfigBytes(const Station& s) {
-  EXPECT_EQ(Bytes(s.image.ConfigBytes.begin(), s.image.ConfigBytes.end()), kTwelve);
+  EXPECT_EQ(Bytes(s.readBack.ConfigBytes.begin(), s.readBack.ConfigBytes.end()), kTwelve);
 }
 void ExpectConfigUntouched(const Station& s) {
-  EXPECT_EQ(Bytes(s.image.ConfigBytes.begin(), s.image.ConfigBytes.end()), Bytes(12, 0));
+  EXPECT_EQ(Bytes(s.readBack.ConfigBytes.begin(), s.readBack.ConfigBytes.end()), Bytes(12, 0));
 }
 
 const ReplyCase kSimpleReplies[] = {
@@ -552,7 +552,7 @@ Bytes WordsRow(std::size_t g) {
 }
 
 Bytes Row(const Station& s, std::size_t row) {
-  const auto* p = s.image.ProgramImage.data() + row * kRowBytes;
+  const auto* p = s.readBack.ProgramImage.data() + row * kRowBytes;
   return Bytes(p, p + kRowBytes);
 }
 
@@ -562,8 +562,9 @@ const Bytes kPresetRow =
 struct ReadBack : ::testing::Test {
   ReadBack() {
     for (std::size_t r = 0; r < kImageRows; ++r) {
-      std::copy(kPresetRow.begin(), kPresetRow.end(),
-                h.station.image.ProgramImage.begin() + static_cast<std::ptrdiff_t>(r * kRowBytes));
+      std::copy(
+          kPresetRow.begin(), kPresetRow.end(),
+          h.station.readBack.ProgramImage.begin() + static_cast<std::ptrdiff_t>(r * kRowBytes));
     }
     h.station.image.HighestAddress = 0x2ABFF;
     h.station.transfer.ReadPhase = 2;
@@ -657,7 +658,7 @@ Bytes Counting(std::size_t n, std::uint8_t from) {
 TEST_F(ReadBack, FlashBlockStoresItsBytesInOrder) {
   h.station.transfer.ReadRow = 128;
   h.Receive(Lead("FRD") + Counting(2048, 3));
-  const auto& image = h.station.image.ProgramImage;
+  const auto& image = h.station.readBack.ProgramImage;
   EXPECT_TRUE(
       std::equal(image.begin() + 128 * 16, image.begin() + 256 * 16, Counting(2048, 3).begin()));
   EXPECT_EQ(Row(h.station, 127), kPresetRow);
@@ -667,7 +668,7 @@ TEST_F(ReadBack, FlashBlockStoresItsBytesInOrder) {
 TEST_F(ReadBack, ShortFlashBlockCopiesOnlyWhatArrived) {
   h.Receive(Lead("FRD") + Counting(2048, 3));
   h.Receive(Lead("FRD") + Counting(100, 9));
-  const auto& image = h.station.image.ProgramImage;
+  const auto& image = h.station.readBack.ProgramImage;
   EXPECT_TRUE(std::equal(image.begin() + 128 * 16, image.begin() + 128 * 16 + 100,
                          Counting(100, 9).begin()));
   // The rest of row 134 keeps the preset, not the first block's bytes.
@@ -689,7 +690,7 @@ TEST_F(ReadBack, Type3FlashBlockFillsRows0To63) {
   h.window.targetType = 3;
   h.station.transfer.ReadRow = 900;
   h.Receive(Lead("FRD") + Counting(1024, 1));
-  const auto& image = h.station.image.ProgramImage;
+  const auto& image = h.station.readBack.ProgramImage;
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1024, Counting(1024, 1).begin()));
   EXPECT_EQ(Row(h.station, 64), kPresetRow);
   EXPECT_EQ(h.station.transfer.ReadRow, 900);

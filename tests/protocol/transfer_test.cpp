@@ -187,7 +187,7 @@ TEST_F(Conversation, Type0WriteAndReadBackOf86Blocks) {
   EXPECT_EQ(h.window.log.back(), "3. Programming Program Memory ... OK");
   EXPECT_EQ(h.window.progressCalls.back(), 100);
 
-  h.station.image.ProgramImage.fill(0x77);
+  h.station.readBack.ProgramImage.fill(0x77);
   programmer.log.clear();
   frames.ReadProgram();
   Run();
@@ -204,7 +204,7 @@ TEST_F(Conversation, Type0WriteAndReadBackOf86Blocks) {
   EXPECT_EQ(h.station.transfer.ReadRow, static_cast<std::int32_t>(kImageRows));
   EXPECT_TRUE(std::equal(loaded.ProgramImage.begin(),
                          loaded.ProgramImage.begin() + kProgramRows24 * kRowBytes,
-                         h.station.image.ProgramImage.begin()));
+                         h.station.readBack.ProgramImage.begin()));
   EXPECT_EQ(h.window.log.back(), "4. Reading Program Memory ... OK");
   EXPECT_EQ(h.loop.pumps, 86 + 86);
 }
@@ -231,7 +231,7 @@ TEST_F(Conversation, Type0ShortDataReplyCannotPassForData) {
   programmer.shortBlock = 5;
   frames.ReadProgram();
   Run();
-  const auto& image = h.station.image.ProgramImage;
+  const auto& image = h.station.readBack.ProgramImage;
   const auto row = [&](const auto& img, std::size_t r) {
     return Bytes(img.begin() + r * kRowBytes, img.begin() + (r + 1) * kRowBytes);
   };
@@ -279,7 +279,7 @@ TEST_P(Family16Conversation, WriteAndReadBackOf32Blocks) {
   EXPECT_EQ(h.station.transfer.ReadRow, 2048);
   EXPECT_TRUE(std::equal(loaded.ProgramImage.begin(),
                          loaded.ProgramImage.begin() + kProgramRows16 * kRowBytes,
-                         h.station.image.ProgramImage.begin()));
+                         h.station.readBack.ProgramImage.begin()));
   EXPECT_EQ(h.window.log, (std::vector<std::string>{"3. Programming Program Memory ... OK",
                                                     "4. Reading Program Memory ... OK"}));
 }
@@ -310,7 +310,7 @@ TEST_P(FlashConversation, WritesAndReadsBackTheBlocksOfTheType) {
   EXPECT_EQ(h.station.flags.flash.FlashWriteDone, 1);
   EXPECT_EQ(h.window.progress, 100);
 
-  h.station.image.ProgramImage.fill(0xFF);
+  h.station.readBack.ProgramImage.fill(0xFF);
   h.station.transfer.FlashBlocks = 0;
   h.station.transfer.ReadRow = 0;
   programmer.log.clear();
@@ -319,8 +319,8 @@ TEST_P(FlashConversation, WritesAndReadsBackTheBlocksOfTheType) {
   EXPECT_EQ(programmer.log.size(), c.readBlocks);
   const std::size_t readBack = c.readBlocks * c.readBytes;
   EXPECT_TRUE(std::equal(loaded.ProgramImage.begin(), loaded.ProgramImage.begin() + readBack,
-                         h.station.image.ProgramImage.begin()));
-  EXPECT_EQ(h.station.image.ProgramImage[readBack], 0xFF);
+                         h.station.readBack.ProgramImage.begin()));
+  EXPECT_EQ(h.station.readBack.ProgramImage[readBack], 0xFF);
   EXPECT_EQ(h.station.flags.flash.FlashReadDone, 1);
 }
 

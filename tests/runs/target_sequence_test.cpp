@@ -237,19 +237,19 @@ TEST_P(VerificationMismatch, LogsBothSumsInTheTypesCaseAndDoesNotReset) {
     });
   }
   EXPECT_EQ(bench.Program(c.type, Files().ForType(c.type)), RunOutcome::Failed);
-  const MemoryImage& image = bench.station.image;
-  std::uint16_t std_ = image.ImageChecksum;
+  const MemoryImage& file = bench.station.image;
+  const MemoryImage& image = bench.station.readBack;
+  std::uint16_t std_ = file.ImageChecksum;
   std::uint16_t now =
       c.type == 0 ? ProgramWordSum24(image) : TargetReadBackSum16(image, TargetTypeAt(c.type));
   std::string step = "5. Verify Program Memory ...";
   if (c.config) {
-    std_ = image.ConfigChecksum;
+    std_ = file.ConfigChecksum;
     now = ConfigByteSum(image);
     step = "8. Verify Configuration Bits ...";
   }
   ASSERT_NE(std_, now);
   auto digits = c.type == 0 ? &Hex : &HexLower;
-  const MemoryImage& file = *bench.station.fileImage.get();
   const std::uint8_t was = c.config ? file.ConfigBytes[c.offset] : file.ProgramImage[c.offset];
   const Lines log = bench.Log();
   EXPECT_THAT(Lines(log.end() - 3, log.end()),
