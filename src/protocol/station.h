@@ -30,6 +30,7 @@ struct Station {
   MemoryImage readBack;
   std::string HexFileName;
   ReplyFlags flags;
+  IdentityRead identity;  // the last identity reply's words
   TransferState transfer;
   TxBuffer tx;
   RxBuffer rx;

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <stdexcept>
 
 #include "ground/text.h"
-#include "protocol/receive_handler.h"
+#include "runs/programmer_lines.h"
 #include "sim/fault_set.h"
 
 namespace kv218::testing {
@@ -37,7 +38,7 @@ SequenceFixture::SequenceFixture(const std::vector<std::string>& faults)
     if (hook_) hook_(frame);
   });
   port->SetReceiver([this](const std::uint8_t* data, std::size_t count) {
-    ReceiveHandler(station, window, loop, followUp, data, count);
+    ReceiveAndShow(station, window, data, count, std::time(nullptr));
   });
   port->Open("sim", "115200,E,8,1");
   station.port = port.get();
@@ -71,13 +72,13 @@ RunOutcome SequenceFixture::Run(RunOutcome (*session)(RunContext&), int type,
 void SequenceFixture::InjectAfter(std::chrono::milliseconds delay,
                                   std::vector<std::uint8_t> burst) {
   loop.PostAfter(delay, [this, burst] {
-    ReceiveHandler(station, window, loop, followUp, burst.data(), burst.size());
+    ReceiveAndShow(station, window, burst.data(), burst.size(), std::time(nullptr));
   });
 }
 
 void SequenceFixture::Inject(std::vector<std::uint8_t> burst) {
   loop.Post([this, burst] {
-    ReceiveHandler(station, window, loop, followUp, burst.data(), burst.size());
+    ReceiveAndShow(station, window, burst.data(), burst.size(), std::time(nullptr));
   });
 }
 
