@@ -539,7 +539,7 @@ void Controller::OnBurst(const std::uint8_t* data, std::size_t count) {
   // stand-alone run's record is written before its closing report is shown.
   standalone_.Heard();
   StandaloneReports watched(standalone_, clock_(), recordStandalone_, steadyClock_());
-  ReceiveAndShow(station_, window_, data, count, std::time(nullptr), &watched);
+  ReceiveAndShow(station_, window_, data, count, &watched);
   UpdateIdleTickTimer();
   ++burstsHandled_;
 }

@@ -32,7 +32,7 @@ class Frames final {
   void ResetTarget();
   void AutoProgram();
   void FlashErase(TargetType targetType);  // its row's flash erase family byte
-  void FlashWriteData();  // the block FlashBlocks
+  void FlashWriteData();                   // the block FlashBlocks
   void FlashReadData();
   void FlashWriteConfig();
   void FlashReadConfig();

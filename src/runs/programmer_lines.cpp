@@ -80,4 +80,9 @@ BurstKind ReceiveAndShow(Station& station, WindowOps& window, const std::uint8_t
   return kind;
 }
 
+BurstKind ReceiveAndShow(Station& station, WindowOps& window, const std::uint8_t* data,
+                         std::size_t count, StatusReportSink* also) {
+  return ReceiveAndShow(station, window, data, count, std::time(nullptr), also);
+}
+
 }  // namespace kv218

@@ -28,5 +28,8 @@ void LogNote(WindowOps& window, const std::uint8_t* bytes, std::size_t count, Bu
 // note it was. The reply it answered is left to the run's wait.
 BurstKind ReceiveAndShow(Station& station, WindowOps& window, const std::uint8_t* data,
                          std::size_t count, std::time_t now, StatusReportSink* also = nullptr);
+// The same, the lines stamped with the current time.
+BurstKind ReceiveAndShow(Station& station, WindowOps& window, const std::uint8_t* data,
+                         std::size_t count, StatusReportSink* also = nullptr);
 
 }  // namespace kv218

@@ -124,8 +124,8 @@ std::optional<RunOutcome> ReadFlashConfiguration(RunContext& run, std::string_vi
   ClearConfigBytes(run.station.readBack);
   LogOf(run).Step(line);
   run.frames.FlashReadConfig();
-  if (auto stopped = Await(
-          AwaitFlag(run, run.station.flags.flash.FlashConfigReadDone, kFlashTimeoutTicks))) {
+  if (auto stopped =
+          Await(AwaitFlag(run, run.station.flags.flash.FlashConfigReadDone, kFlashTimeoutTicks))) {
     return stopped;
   }
   LogOf(run).Result(" OK");

@@ -33,7 +33,13 @@ bool Words24(const RunContext& run) {
 }
 
 // Type-0 read-back phases (TransferState::ReadPhase): the frame each sends.
-enum ReadPhase24 : std::int32_t { kStart = 0, kFirstAddress = 1, kData = 2, kEnd = 3, kAddress = 4 };
+enum ReadPhase24 : std::int32_t {
+  kStart = 0,
+  kFirstAddress = 1,
+  kData = 2,
+  kEnd = 3,
+  kAddress = 4
+};
 
 WaitResult ReadBlocks24(RunContext& run) {
   Station& station = run.station;
@@ -112,6 +118,14 @@ WaitResult ReadIdentity(RunContext& run) {
     log.Result(station.flags.target.DeviceIdResult == 1 ? " OK" : " NG");
     log.Identity("0x" + Hex(id.first, 2) + " , 0x" + Hex(id.second, id.secondDigits));
   });
+}
+
+WaitResult BulkErase(RunContext& run) {
+  RunLog log = LogOf(run);
+  log.Step(kBulkEraseStep);
+  run.frames.BulkErase(FamilyOf(run.type));
+  return AwaitFlag(run, run.station.flags.target.EraseDone, kTargetTimeoutTicks,
+                   [&] { log.Result(" OK"); });
 }
 
 WaitResult WriteProgramMemory(RunContext& run) {
@@ -224,7 +238,8 @@ WaitResult ReadFlashBlocks(RunContext& run) {
       break;
     }
     run.window.SetProgress(Percent(t.FlashBlocks, last));
-    t.ReadRow = AdvanceRow(t.ReadRow, static_cast<std::int64_t>(run.target->flashBlockBytes / kRowBytes));
+    t.ReadRow =
+        AdvanceRow(t.ReadRow, static_cast<std::int64_t>(run.target->flashBlockBytes / kRowBytes));
     if (t.FlashBlocks > last) break;
     result = EndIfClosed(run, kFlashTimeoutTicks);
     if (result != WaitResult::FlagSet) return result;

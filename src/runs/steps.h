@@ -15,6 +15,9 @@ namespace kv218 {
 // " OK" or " NG" and the words read (DeviceIdResult 1 or 2).
 WaitResult ReadIdentity(RunContext& run);
 
+// "2. Bulk Erasing ...": the target erased, " OK".
+WaitResult BulkErase(RunContext& run);
+
 // "3. Programming Program Memory ...": the start frame, then the image's blocks of the run's
 // type (type 0: as many as its highest address needs), then " OK".
 WaitResult WriteProgramMemory(RunContext& run);

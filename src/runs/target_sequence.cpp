@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "image/blank.h"
-#include "runs/steps.h"
 #include "runs/read_back_check.h"
 #include "runs/run_start.h"
+#include "runs/steps.h"
 
 namespace kv218 {
 namespace {
@@ -94,9 +94,7 @@ RunOutcome Converse(RunContext& run) {
     return RunOutcome::Failed;
   }
 
-  log.Step(kBulkEraseStep);
-  run.frames.BulkErase(FamilyOf(run.type));
-  result = AwaitFlag(run, flags.EraseDone, kTargetTimeoutTicks, [&] { log.Result(" OK"); });
+  result = BulkErase(run);
   if (result != WaitResult::FlagSet) return Stopped(result);
 
   result = WriteProgramMemory(run);

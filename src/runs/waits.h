@@ -69,7 +69,8 @@ WaitResult AwaitFlag(RunContext& run, const std::int32_t& flag, std::int32_t lim
 // A reply that shows nothing.
 inline WaitResult AwaitFlag(RunContext& run, const std::int32_t& flag, std::int32_t limit,
                             OnClose onClose = OnClose::Stop) {
-  return AwaitFlag(run, flag, limit, [] {}, onClose);
+  return AwaitFlag(
+      run, flag, limit, [] {}, onClose);
 }
 
 // Why a wait that had to stop stopped.

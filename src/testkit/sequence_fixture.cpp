@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <stdexcept>
 
 #include "ground/text.h"
@@ -38,7 +37,7 @@ SequenceFixture::SequenceFixture(const std::vector<std::string>& faults)
     if (hook_) hook_(frame);
   });
   port->SetReceiver([this](const std::uint8_t* data, std::size_t count) {
-    ReceiveAndShow(station, window, data, count, std::time(nullptr));
+    ReceiveAndShow(station, window, data, count);
   });
   port->Open("sim", "115200,E,8,1");
   station.port = port.get();
@@ -72,13 +71,13 @@ RunOutcome SequenceFixture::Run(RunOutcome (*session)(RunContext&), int type,
 void SequenceFixture::InjectAfter(std::chrono::milliseconds delay,
                                   std::vector<std::uint8_t> burst) {
   loop.PostAfter(delay, [this, burst] {
-    ReceiveAndShow(station, window, burst.data(), burst.size(), std::time(nullptr));
+    ReceiveAndShow(station, window, burst.data(), burst.size());
   });
 }
 
 void SequenceFixture::Inject(std::vector<std::uint8_t> burst) {
   loop.Post([this, burst] {
-    ReceiveAndShow(station, window, burst.data(), burst.size(), std::time(nullptr));
+    ReceiveAndShow(station, window, burst.data(), burst.size());
   });
 }
 

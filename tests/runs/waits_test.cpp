@@ -35,7 +35,7 @@ class WaitsTest : public ::testing::Test {
   VirtualTimeLoop loop;
   Station station;
   RecordingPort port;
-  Frames frames{station, window};
+  Frames frames{station};
   RunControl control;
   RunContext run{station, window, loop, frames, control, {}};
   std::int32_t flag = 0;
