@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ void BM_DecodeType0DataReply(benchmark::State& state) {
     host->station.transfer.ReadBlocks = 1;
     host->station.transfer.ReadRow = 0;
     host->station.awaited.Sent(reply.data(), reply.size(), true);  // the reply answers the request
-    ReceiveAndShow(host->station, host->window, reply.data(), reply.size(), 0);
+    ReceiveAndShow(host->station, host->window, reply.data(), reply.size(), std::time_t{0});
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
 }
@@ -62,7 +63,7 @@ void BM_ScanFullBurst(benchmark::State& state) {
   auto host = std::make_unique<Host>();
   std::vector<std::uint8_t> burst(kMaxBurst, 0x1B);
   for (auto _ : state) {
-    ReceiveAndShow(host->station, host->window, burst.data(), burst.size(), 0);
+    ReceiveAndShow(host->station, host->window, burst.data(), burst.size(), std::time_t{0});
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * burst.size()));
 }

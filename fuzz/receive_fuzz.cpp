@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,13 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int burst = 0; burst < 16 && input.remaining_bytes() > 0; ++burst) {
     const auto length = input.ConsumeIntegral<std::uint16_t>();
     if (length == 0xFFFF) {
-      kv218::ReceiveAndShow(*station, window, station->rx.bytes.data(), station->rx.RxCount, 0);
+      kv218::ReceiveAndShow(*station, window, station->rx.bytes.data(), station->rx.RxCount,
+                            std::time_t{0});
     } else {
       const bool asked = input.ConsumeBool();
       const std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(length);
       // Half the bursts answer the command they name, so the replies' handling runs too.
       if (asked) station->awaited.Sent(bytes.data(), bytes.size(), true);
-      kv218::ReceiveAndShow(*station, window, bytes.data(), bytes.size(), 0);
+      kv218::ReceiveAndShow(*station, window, bytes.data(), bytes.size(), std::time_t{0});
     }
     if (station->rx.RxCount > kMaxBurst || station->TimeOutCount != 0) std::abort();
   }

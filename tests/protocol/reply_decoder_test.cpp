@@ -21,7 +21,6 @@ using test::Bytes;
 using test::Lead;
 using test::operator+;
 using test::ReplyHarness;
-using test::Stamped;
 
 ReplyFlags Target(TargetFlags target) {
   ReplyFlags flags;
@@ -101,39 +100,39 @@ void ExpectConfigUntouched(const Station& s) {
 const ReplyCase kSimpleReplies[] = {
     {.name = "IdentityType0Accepted",
      .bytes = Lead("RI") + B({0xBF, 0x00, 0x34, 0x12}),
-     .flags = Target({.DeviceIdResult = 1})},
+     .flags = Target({.DeviceIdResult = 1}),
+     .identity = {0xBF, 0x1234, 4}},
     {.name = "IdentityType0Rejected",
      .bytes = Lead("RI") + B({0x00, 0x01, 0x00, 0x00}),
-     .identity = {0xBF, 0x1234, 4},
-     .flags = Target({.DeviceIdResult = 2})},
+     .flags = Target({.DeviceIdResult = 2}),
+     .identity = {0x100, 0x0000, 4}},
     {.name = "IdentityType0CutShortIsNotTakenFromOldBytes",
      .arrange = StaleIdentity,
      .bytes = Lead("RI") + B({0xBF, 0x00, 0x34})},
     {.name = "IdentityType1Accepted",
      .bytes = Lead("8RI") + B({0x20, 0x1C}),
-     .identity = {0x100, 0x0000, 4},
-     .flags = Target({.DeviceIdResult = 1})},
+     .flags = Target({.DeviceIdResult = 1}),
+     .identity = {0x1C, 0x20, 2}},
     {.name = "IdentityType1Rejected",
      .bytes = Lead("8RI") + B({0x1F, 0x1C}),
-     .identity = {0x1C, 0x20, 2},
-     .flags = Target({.DeviceIdResult = 2})},
+     .flags = Target({.DeviceIdResult = 2}),
+     .identity = {0x1C, 0x1F, 2}},
     {.name = "IdentityType2AcceptedWithOtherBits",
      .bytes = Lead("9RI") + B({0xFF, 0x1C}),
-     .identity = {0x1C, 0x1F, 2},
-     .flags = Target({.DeviceIdResult = 1})},
+     .flags = Target({.DeviceIdResult = 1}),
+     .identity = {0x1C, 0xFF, 2}},
     {.name = "IdentityType2WithoutBit20",
      .bytes = Lead("9RI") + B({0xDF, 0x1C}),
-     .identity = {0x1C, 0xFF, 2},
-     .flags = Target({.DeviceIdResult = 2})},
+     .flags = Target({.DeviceIdResult = 2}),
+     .identity = {0x1C, 0xDF, 2}},
     {.name = "IdentityType2OtherCode",
      .bytes = Lead("9RI") + B({0x20, 0x1D}),
-     .identity = {0x1C, 0xDF, 2},
-     .flags = Target({.DeviceIdResult = 2})},
+     .flags = Target({.DeviceIdResult = 2}),
+     .identity = {0x1D, 0x20, 2}},
     {.name = "ConfigWritten", .bytes = Lead("WC"), .flags = Target({.ConfigWriteDone = 1})},
     {.name = "ConfigReadStoresTwelveBytes",
      .bytes = Lead("RC") + kTwelve,
      .flags = Target({.ConfigReadDone = 1}),
-     .identity = {0x1D, 0x20, 2},
      .check = ExpectTwelveConfigBytes},
     {.name = "ConfigReadCutShortIsNotTakenFromOldBytes",
      .arrange = StaleConfig,
@@ -149,57 +148,44 @@ const ReplyCase kSimpleReplies[] = {
     {.name = "AutoProgramSucceeded",
      .targetType = 3,
      .bytes = Lead("TA") + B({0x01}),
-     .flags = Target({.DeviceIdResult = 1}),
-     {
-         .name = "AutoProgramFailedStillEndsTheWait",
-         .targetType = 3,
-         .bytes = Lead("TA") + B({0x00}),
-         .flags = Target({.DeviceIdResult = 1}),
-         {.name = "FlashEraseType0",
-          .bytes = Lead("FE"),
-          .flags = FlashGroup({.FlashEraseDone = 1})},
-         {.name = "FlashEraseType1",
-          .bytes = Lead("8FE"),
-          .flags = FlashGroup({.FlashEraseDone = 1})},
-         {.name = "FlashEraseType2",
-          .bytes = Lead("9FE"),
-          .flags = FlashGroup({.FlashEraseDone = 1})},
-         {.name = "FlashEraseType3",
-          .bytes = Lead("TFE"),
-          .flags = FlashGroup({.FlashEraseDone = 1})},
-         {.name = "FlashConfigWritten",
-          .bytes = Lead("FWC"),
-          .flags = FlashGroup({.FlashConfigWriteDone = 1})},
-         {.name = "FlashConfigReadStoresTwelveBytes",
-          .bytes = Lead("FRC") + kTwelve,
-          .flags = FlashGroup({.FlashConfigReadDone = 1}),
-          .check = ExpectTwelveConfigBytes},
-         {.name = "EraseCounterBelowLimit",
-          .bytes = Lead("FRE") + B({0x00, 0x01, 0x86, 0x9F}),
-          .flags = FlashGroup({.EraseCounterState = 1}),
-          .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 99999u); }},
-         {.name = "EraseCounterAtLimit",
-          .bytes = Lead("FRE") + B({0x00, 0x01, 0x86, 0xA0}),
-          .flags = FlashGroup({.EraseCounterState = 2}),
-          .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 100000u); }},
-         {.name = "EraseCounterLargestIsUnsigned",
-          .bytes = Lead("FRE") + B({0xFF, 0xFF, 0xFF, 0xFF}),
-          .flags = FlashGroup({.EraseCounterState = 2}),
-          .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 0xFFFFFFFFu); }},
-         {.name = "EraseCounterCutShortIsNotTakenFromOldBytes",
-          .arrange = StaleCounter,
-          .bytes = Lead("FRE") + B({0x00, 0x00, 0x00}),
-          .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 7u); }},
-         {.name = "CounterWritten",
-          .bytes = Lead("FWE"),
-          .flags = FlashGroup({.CounterWriteDone = 1})},
-         {.name = "ReplyAfterOtherBytesIsNotDecoded",
-          .bytes = B({0x00}) + Lead("RI") + B({0xBF, 0x00, 0x34, 0x12})},
-         {.name = "LoneLeadByteDoesNotReadOldLetters",
-          .arrange = StaleIdentity,
-          .bytes = B({0x1F})},
-         {.name = "UnknownLetters", .bytes = Lead("ZZ") + B({1, 2, 3})},
-     };
+     .flags = Target({.AutoProgramDone = 1})},
+    {.name = "AutoProgramFailedStillEndsTheWait",
+     .targetType = 3,
+     .bytes = Lead("TA") + B({0x00}),
+     .flags = Target({.AutoProgramDone = 2})},
+    {.name = "FlashEraseType0", .bytes = Lead("FE"), .flags = FlashGroup({.FlashEraseDone = 1})},
+    {.name = "FlashEraseType1", .bytes = Lead("8FE"), .flags = FlashGroup({.FlashEraseDone = 1})},
+    {.name = "FlashEraseType2", .bytes = Lead("9FE"), .flags = FlashGroup({.FlashEraseDone = 1})},
+    {.name = "FlashEraseType3", .bytes = Lead("TFE"), .flags = FlashGroup({.FlashEraseDone = 1})},
+    {.name = "FlashConfigWritten",
+     .bytes = Lead("FWC"),
+     .flags = FlashGroup({.FlashConfigWriteDone = 1})},
+    {.name = "FlashConfigReadStoresTwelveBytes",
+     .bytes = Lead("FRC") + kTwelve,
+     .flags = FlashGroup({.FlashConfigReadDone = 1}),
+     .check = ExpectTwelveConfigBytes},
+    {.name = "EraseCounterBelowLimit",
+     .bytes = Lead("FRE") + B({0x00, 0x01, 0x86, 0x9F}),
+     .flags = FlashGroup({.EraseCounterState = 1}),
+     .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 99999u); }},
+    {.name = "EraseCounterAtLimit",
+     .bytes = Lead("FRE") + B({0x00, 0x01, 0x86, 0xA0}),
+     .flags = FlashGroup({.EraseCounterState = 2}),
+     .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 100000u); }},
+    {.name = "EraseCounterLargestIsUnsigned",
+     .bytes = Lead("FRE") + B({0xFF, 0xFF, 0xFF, 0xFF}),
+     .flags = FlashGroup({.EraseCounterState = 2}),
+     .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 0xFFFFFFFFu); }},
+    {.name = "EraseCounterCutShortIsNotTakenFromOldBytes",
+     .arrange = StaleCounter,
+     .bytes = Lead("FRE") + B({0x00, 0x00, 0x00}),
+     .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 7u); }},
+    {.name = "CounterWritten", .bytes = Lead("FWE"), .flags = FlashGroup({.CounterWriteDone = 1})},
+    {.name = "ReplyAfterOtherBytesIsNotDecoded",
+     .bytes = B({0x00}) + Lead("RI") + B({0xBF, 0x00, 0x34, 0x12})},
+    {.name = "LoneLeadByteDoesNotReadOldLetters", .arrange = StaleIdentity, .bytes = B({0x1F})},
+    {.name = "UnknownLetters", .bytes = Lead("ZZ") + B({1, 2, 3})},
+};
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, ::testing::ValuesIn(kSimpleReplies), CaseName());
 
 // --- block transfer steps -------------------------------------------------------------------
@@ -469,6 +455,7 @@ TEST_F(ReadBack, FlashBlockStoresItsBytesInOrder) {
 
 TEST_F(ReadBack, ShortFlashBlockCopiesOnlyWhatArrived) {
   h.Receive(Lead("FRD") + Counting(2048, 3));
+  h.station.transfer.ReadRow = 128;  // the run moves on by a whole block
   h.Receive(Lead("FRD") + Counting(100, 9));
   const auto& image = h.station.readBack.ProgramImage;
   EXPECT_TRUE(std::equal(image.begin() + 128 * 16, image.begin() + 128 * 16 + 100,
@@ -477,7 +464,7 @@ TEST_F(ReadBack, ShortFlashBlockCopiesOnlyWhatArrived) {
   EXPECT_TRUE(
       std::equal(image.begin() + 128 * 16 + 100, image.begin() + 135 * 16, kPresetRow.begin() + 4));
   for (std::size_t r = 135; r < 256; ++r) ASSERT_EQ(Row(h.station, r), kPresetRow) << r;
-  EXPECT_EQ(h.station.transfer.ReadRow, 256);
+  EXPECT_EQ(h.station.transfer.ReadRow, 128);  // moving on is the run's
   EXPECT_EQ(h.station.transfer.ShortBlocks, 1);
 }
 
@@ -485,7 +472,7 @@ TEST_F(ReadBack, FlashBlockStopsAtTheEndOfTheImage) {
   h.station.transfer.ReadRow = static_cast<std::int32_t>(kImageRows) - 2;
   h.Receive(Lead("FRD") + Counting(2048, 0));
   EXPECT_EQ(Row(h.station, kImageRows - 1), Counting(16, 16));
-  EXPECT_EQ(h.station.transfer.ReadRow, static_cast<std::int32_t>(kImageRows) + 126);
+  EXPECT_EQ(h.station.transfer.ShortBlocks, 0);
 }
 
 TEST_F(ReadBack, Type3FlashBlockFillsRows0To63) {

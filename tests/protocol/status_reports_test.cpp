@@ -64,7 +64,7 @@ const AsideCase kAside[] = {
      {{2, true}, {7, false}}},
 };
 INSTANTIATE_TEST_SUITE_P(Reads, ReportsAside, ::testing::ValuesIn(kAside),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace kv218

@@ -463,7 +463,7 @@ const IdentityCase kIdentities[] = {
      "1. Reading Device ID ... NG ( 0x1D , 0x20 )", 2},
 };
 INSTANTIATE_TEST_SUITE_P(Replies, Identity, ::testing::ValuesIn(kIdentities),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A status report cut by a pause does not keep the reply after it from completing the step.
 TEST(StepLines, ASplitReportDoesNotKeepTheReplyAfterItFromBeingDecoded) {
