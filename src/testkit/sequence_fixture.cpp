@@ -70,15 +70,12 @@ RunOutcome SequenceFixture::Run(RunOutcome (*session)(RunContext&), int type,
 
 void SequenceFixture::InjectAfter(std::chrono::milliseconds delay,
                                   std::vector<std::uint8_t> burst) {
-  loop.PostAfter(delay, [this, burst] {
-    ReceiveAndShow(station, window, burst.data(), burst.size());
-  });
+  loop.PostAfter(delay,
+                 [this, burst] { ReceiveAndShow(station, window, burst.data(), burst.size()); });
 }
 
 void SequenceFixture::Inject(std::vector<std::uint8_t> burst) {
-  loop.Post([this, burst] {
-    ReceiveAndShow(station, window, burst.data(), burst.size());
-  });
+  loop.Post([this, burst] { ReceiveAndShow(station, window, burst.data(), burst.size()); });
 }
 
 std::size_t SequenceFixture::CountReceived(sim::Command command) const {
