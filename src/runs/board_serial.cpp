@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ground/text.h"
-#include "protocol/run_log.h"
+#include "runs/run_log.h"
 
 namespace kv218 {
 
