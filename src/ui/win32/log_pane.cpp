@@ -31,6 +31,32 @@ void SetClipboardText(HWND owner, const std::wstring& text) {
   CloseClipboard();
 }
 
+// Where a row of the log may begin when the control wraps a long line: at a word that follows
+// a blank, unless the word is a closing bracket. So the bracket that ends a step's values
+// ("( 0xBF , 0x2118 )") goes to the next row with the value before it, never alone, whatever
+// the control's own rules (Wine's follow the script's line breaking) would make of it.
+bool RowMayStartAt(const wchar_t* text, int at) {
+  return at > 0 && text[at - 1] == L' ' && text[at] != L' ' && text[at] != L')';
+}
+
+// The control asks where rows may begin (WB_LEFT: the last place before at, or 0 for none;
+// WB_RIGHT: the first from at on) and which characters are blanks it may break after.
+int CALLBACK LogWordBreak(LPWSTR text, int at, int count, int action) {
+  switch (action) {
+    case WB_LEFT:
+      if (at > 0) --at;
+      while (at > 0 && !RowMayStartAt(text, at)) --at;
+      return at;
+    case WB_RIGHT:
+      while (at < count && !RowMayStartAt(text, at)) ++at;
+      return at;
+    case WB_ISDELIMITER:
+      return at < count && text[at] == L' ' && (at + 1 >= count || text[at + 1] != L')');
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 LogPane::LogPane(HWND parent, int id, int left, int top, int width, int height)
@@ -47,6 +73,7 @@ LogPane::LogPane(HWND parent, int id, int left, int top, int width, int height)
   SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   // A multi-line edit holds 32 K characters unless told otherwise; the log keeps far more.
   SendMessageW(edit_, EM_SETLIMITTEXT, 0, 0);
+  SendMessageW(edit_, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(&LogWordBreak));
   SetWindowSubclass(edit_, &Subclass, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
