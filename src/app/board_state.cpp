@@ -34,6 +34,8 @@ StateShown BoardStateTracker::Shown() const {
     shown.state = BoardState::Fail;
   } else if (!readiness_.fileLoaded) {
     shown.reason = kNoFileReason;
+  } else if (!readiness_.fileSound) {
+    shown.reason = kSuspectFileReason;
   } else if (!readiness_.portOpen) {
     shown.reason = kNoPortReason;
   } else if (!readiness_.typeChosen) {

@@ -17,11 +17,13 @@ namespace kv218 {
 // What a run needs from the window before PC -> Target may start.
 struct Readiness {
   bool fileLoaded = false;
+  bool fileSound = true;  // the file loaded is none a run would refuse (image/suspect_file.h)
   bool portOpen = false;
   bool typeChosen = false;
 };
 
 inline constexpr std::string_view kNoFileReason = "no file loaded";
+inline constexpr std::string_view kSuspectFileReason = "suspect file";
 inline constexpr std::string_view kNoPortReason = "port not open";
 inline constexpr std::string_view kNoTypeReason = "no target type";
 
@@ -50,9 +52,11 @@ class BoardStateTracker {
   // The count back to zero: nothing when kept, otherwise why not.
   std::optional<std::string> ResetCount() { return count_.Reset(); }
 
-  // Every input in place: a key may start PC -> Target (also while a verdict is shown).
+  // Every input in place: a key may start PC -> Target (also while a verdict is shown). A
+  // suspect file is not: the buttons still offer to program it anyway, a key does nothing.
   bool CanStart() const {
-    return !running_ && readiness_.fileLoaded && readiness_.portOpen && readiness_.typeChosen;
+    return !running_ && readiness_.fileLoaded && readiness_.fileSound && readiness_.portOpen &&
+           readiness_.typeChosen;
   }
   StateShown Shown() const;
 

@@ -376,9 +376,11 @@ void Controller::RefreshState() {
 }
 
 Readiness Controller::CurrentReadiness() const {
+  const TargetType type = window_.SelectedType();
   return {.fileLoaded = !station_.HexFileName.empty() && control_.lastLoad.ok(),
+          .fileSound = SuspectFileReasons(control_.lastLoad, type).empty(),
           .portOpen = portOpen_,
-          .typeChosen = IsTargetTypeItem(ItemIndexOf(window_.SelectedType()))};
+          .typeChosen = IsTargetTypeItem(ItemIndexOf(type))};
 }
 
 void Controller::InputsChanged() {

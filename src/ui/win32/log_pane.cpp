@@ -40,13 +40,20 @@ bool RowMayStartAt(const wchar_t* text, int at) {
 }
 
 // The control asks where rows may begin (WB_LEFT: the last place before at, or 0 for none;
-// WB_RIGHT: the first from at on) and which characters are blanks it may break after.
+// WB_RIGHT: the first from at on) and which characters are blanks it may break after. A first
+// word longer than a row is cut where the control asks: left to its own cut, Wine measures the
+// row by the width of an earlier try, so the row runs past the pane's edge and only its last
+// characters (a value's ")") go to the next row.
 int CALLBACK LogWordBreak(LPWSTR text, int at, int count, int action) {
   switch (action) {
-    case WB_LEFT:
-      if (at > 0) --at;
-      while (at > 0 && !RowMayStartAt(text, at)) --at;
-      return at;
+    case WB_LEFT: {
+      int before = at > 0 ? at - 1 : 0;
+      int start = before;
+      while (start > 0 && !RowMayStartAt(text, start)) --start;
+      if (start > 0) return start;
+      while (before > 1 && text[before] == L')') --before;
+      return before;
+    }
     case WB_RIGHT:
       while (at < count && !RowMayStartAt(text, at)) ++at;
       return at;
@@ -136,7 +143,6 @@ void LogPane::ShowContextMenu(POINT at) {
   AppendMenuW(menu, MF_STRING, kCopy, L"Copy");
   AppendMenuW(menu, MF_STRING, kVerifyTarget, L"Verify Target");
   AppendMenuW(menu, MF_STRING, kVerifyProgrammer, L"Verify KV-218");
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kResetCounts, L"Reset Counts");
   const auto picked = static_cast<UINT>(TrackPopupMenu(
       menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, edit_, nullptr));

@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/board_count.h"
 #include "ground/utf8.h"
 #include "modal_watch.h"
+#include "ui/common/state_look.h"
 #include "ui/win32/wide_text.h"
 #include "window_fixture.h"
 
@@ -465,6 +467,43 @@ TEST_F(OperatorTest, EachStateIsShownOverALargeAreaInAColourOfItsOwn) {
   EXPECT_EQ(form_->StatusBar1().BarColour(), kGaugeColour);
   EXPECT_EQ(form_->ShownState().passed, 1);
   EXPECT_EQ(form_->ShownState().failed, 1);
+}
+
+// The band counts the boards in every state, with the first-pass yield from ten boards; a
+// window restarted mid-shift goes on from the count it left beside the settings file; "Reset
+// Counts" in the log's menu starts again from zero, the log keeping the figures it had.
+TEST_F(OperatorTest, TheWindowKeepsCountAcrossARestartUntilReset) {
+  std::ofstream(folder_ / "kv218tool-counts.txt", std::ios::binary)
+      << BoardCountFileText({9, 0});  // counted earlier in the shift
+  MakeForm();
+  const auto shown = [this] {
+    const StateShown& state = form_->ShownState();
+    return std::pair(look::NoteOf(state), look::DetailOf(state));
+  };
+  EXPECT_EQ(shown(), std::pair(std::string("no file loaded"), std::string("9 passed, 0 failed")));
+  SelectType(1);
+  Load(kMvrxSeries);
+  Click(form_->BitBtn2(), layout::kIdBitBtn2);
+  EXPECT_EQ(shown(),
+            std::pair(std::string("first pass 100.0 %"), std::string("10 passed, 0 failed")));
+  Load(kCradleSet);  // its read-back does not verify on a type-1 target
+  Click(form_->BitBtn2(), layout::kIdBitBtn2);
+  EXPECT_EQ(shown(),
+            std::pair(std::string("first pass 90.9 %"), std::string("10 passed, 1 failed")));
+
+  MakeForm();  // closed and started again
+  EXPECT_EQ(shown(), std::pair(std::string("no file loaded"), std::string("10 passed, 1 failed")));
+  std::vector<std::wstring> entries;
+  ModalWatch menu(PickFromMenu(entries, L"Reset Counts"));
+  POINT at{20, 20};
+  ClientToScreen(form_->Memo1().Handle(), &at);
+  SendMessageW(form_->Memo1().Handle(), WM_CONTEXTMENU,
+               reinterpret_cast<WPARAM>(form_->Memo1().Handle()), MAKELPARAM(at.x, at.y));
+  EXPECT_TRUE(menu.Done());
+  EXPECT_EQ(shown(), std::pair(std::string("no file loaded"), std::string("0 passed, 0 failed")));
+  EXPECT_EQ(Lines().back(), "Counts reset (were 10 passed, 1 failed)");
+  MakeForm();
+  EXPECT_EQ(form_->ShownState().passed + form_->ShownState().failed, 0);
 }
 
 // F5 and the keypad's Enter start PC -> Target wherever the focus is, and the focus is where
