@@ -73,7 +73,6 @@ TForm1::TForm1(FormOptions options)
       font_(FormFont()),
       listSerialDevices_(std::move(options.listSerialDevices)),
       chooseLogFile_(std::move(options.chooseLogFile)),
-      bandWordFont_(PictureFont(kBandWordPixels)),
       bandDetailFont_(BandDetailFont(layout::kDesignDpi)) {
   if (!listSerialDevices_) listSerialDevices_ = [] { return ListSerialDevices(); };
   RegisterFormClass(&Procedure);
@@ -151,7 +150,6 @@ void TForm1::BuildControls() {
 void TForm1::ApplyDpi(int dpi) {
   dpi_ = dpi;
   font_ = FormFont(dpi);
-  bandWordFont_ = PictureFont(layout::Scaled(kBandWordPixels, dpi));
   bandDetailFont_ = BandDetailFont(dpi);
   const auto place = [dpi](const layout::Box& box) { return layout::Scaled(box, dpi); };
   const layout::Box memo = place(layout::kMemo1);
@@ -217,7 +215,10 @@ void TForm1::PaintStateBand(HDC dc) {
   const std::wstring word = WideText(look::WordOf(shown_.state));
   const std::wstring note = WideText(look::NoteOf(shown_));
   const std::wstring detail = WideText(look::DetailOf(shown_));
-  const HGDIOBJ old = SelectObject(dc, bandWordFont_.get());
+  // The word as large as the band's width takes it.
+  const Font wordFont =
+      FittedPictureFont(dc, word, layout::Scaled(kBandWordPixels, dpi_), band.right - band.left);
+  const HGDIOBJ old = SelectObject(dc, wordFont.get());
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   const LONG wordHeight = metrics.tmHeight;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ground/utf8.h"
+#include "ui/win32/fonts.h"
 #include "ui/win32/wide_text.h"
 
 namespace kv218::test {
@@ -137,6 +138,20 @@ TEST_F(WindowTest, ScalesToTheScreensDotsPerInchWithNoTextCut) {
       SendMessageW(bar, SB_GETRECT, static_cast<WPARAM>(p.panel), reinterpret_cast<LPARAM>(&part));
       EXPECT_LE(TextWidth(bar, p.text) + 2 * layout::Scaled(2, dpi), part.right - part.left)
           << p.panel;
+    }
+    // Each state's word whole in the band, as large as the band takes it.
+    {
+      HDC dc = GetDC(form_->Handle());
+      const layout::Box band = layout::Scaled(layout::kStateBand, dpi);
+      const int room = band.width - 2 * layout::Scaled(2, dpi);
+      for (const wchar_t* word : {L"NOT READY", L"RUNNING", L"READY", L"PASS", L"FAIL"}) {
+        const Font font = FittedPictureFont(dc, word, layout::Scaled(15, dpi), room);
+        EXPECT_LE(TextWidthIn(dc, font.get(), word), room) << Utf8FromWide(word);
+        LOGFONTW log{};
+        GetObjectW(font.get(), sizeof log, &log);
+        EXPECT_GE(-log.lfHeight, layout::Scaled(12, dpi)) << Utf8FromWide(word);
+      }
+      ReleaseDC(form_->Handle(), dc);
     }
     // The pictures drawn at the scale, not stretched.
     BITMAP picture{};
@@ -269,7 +284,8 @@ TEST_F(WindowTest, AClosingBracketNeverWrapsOnItsOwn) {
       const std::wstring text = TextOf(memo);
       const auto bracket = static_cast<WPARAM>(text.rfind(L')'));
       const auto value = static_cast<WPARAM>(text.rfind(L'8'));
-      const auto start = static_cast<WPARAM>(text.rfind(L'x') - static_cast<std::size_t>(filler) + 1);
+      const auto start =
+          static_cast<WPARAM>(text.rfind(L'x') - static_cast<std::size_t>(filler) + 1);
       const LRESULT bracketRow = SendMessageW(memo, EM_LINEFROMCHAR, bracket, 0);
       if (bracketRow != SendMessageW(memo, EM_LINEFROMCHAR, start, 0)) ++wrapped;
       EXPECT_EQ(bracketRow, SendMessageW(memo, EM_LINEFROMCHAR, value, 0)) << filler;

@@ -130,8 +130,7 @@ std::function<bool()> AnswerRefusal(Refusal& seen, std::wstring pick) {
         },
         reinterpret_cast<LPARAM>(&found));
     if (found.picked == nullptr) return false;
-    PostMessageW(box, WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(found.picked), BN_CLICKED),
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(found.picked), BN_CLICKED),
                  reinterpret_cast<LPARAM>(found.picked));
     return true;
   };
