@@ -458,7 +458,9 @@ TEST_F(OperatorTest, TheWindowKeepsCountAcrossARestartUntilReset) {
   kept.write(QByteArray::fromStdString(BoardCountFileText({9, 0})));  // earlier in the shift
   kept.close();
   TForm1& form = MakeSimulatedForm();
-  const auto shown = [](TForm1& f) { return f.StateBand1->Note() + " | " + f.StateBand1->Detail(); };
+  const auto shown = [](TForm1& f) {
+    return f.StateBand1->Note() + " | " + f.StateBand1->Detail();
+  };
   EXPECT_EQ(shown(form), "no file loaded | 9 passed, 0 failed");
   Load(form, 3, kEcoMode);
   QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
