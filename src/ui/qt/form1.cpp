@@ -152,6 +152,7 @@ void TForm1::BuildControls() {
   connect(Memo1, &LogPane::SaveLogRequested, this, &TForm1::Memo1SaveLog);
   connect(Memo1, &LogPane::VerifyTargetRequested, this, &TForm1::Memo1VerifyTarget);
   connect(Memo1, &LogPane::VerifyProgrammerRequested, this, &TForm1::Memo1VerifyKv218);
+  connect(Memo1, &LogPane::ResetCountsRequested, this, &TForm1::Memo1ResetCounts);
   connect(ComboBox2, &SelectorBox::Changed, this, &TForm1::ComboBox2Change);
   connect(ComboBox1, &SelectorBox::Changed, this, &TForm1::ComboBox1Change);
   // A device unplugged since the list was last made is not offered.
@@ -213,6 +214,7 @@ void TForm1::StartKeyPressed() {
 void TForm1::FormCreate() {
   move(layout::kFormLeft, layout::kFormTop);
   StatusBar1->setFont(StatusBarFont());
+  controller_->KeepBoardCount();
   controller_->Open();
   // Selected without running the change handlers: the port selector shows the port opened,
   // the type selector the stored type (nothing for a TYPE that names none).
@@ -257,6 +259,8 @@ void TForm1::Memo1VerifyTarget() {
 void TForm1::Memo1VerifyKv218() {
   RunButton([this] { controller_->VerifyProgrammer(); });
 }
+
+void TForm1::Memo1ResetCounts() { controller_->ResetCounts(); }
 
 void TForm1::Timer1Timer() { controller_->OnTick(); }
 

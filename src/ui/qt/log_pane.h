@@ -47,6 +47,8 @@ class LogPane : public QPlainTextEdit {
   void SaveLogRequested();
   void VerifyTargetRequested();
   void VerifyProgrammerRequested();
+  // "Reset Counts": the board count back to zero.
+  void ResetCountsRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

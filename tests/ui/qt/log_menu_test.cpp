@@ -42,7 +42,7 @@ class LogMenuTest : public FormTest {
 
 TEST_F(LogMenuTest, MenuOffersSaveLogCopyAndTheVerifications) {
   EXPECT_EQ(PickFromMenu(""),
-            QStringList({"Save Log...", "Copy", "Verify Target", "Verify KV-218"}));
+            QStringList({"Save Log...", "Copy", "Verify Target", "Verify KV-218", "Reset Counts"}));
 }
 
 TEST_F(LogMenuTest, SaveLogWritesTheLinesAsShown) {

@@ -79,9 +79,9 @@ TEST_F(LogMenuTest, ThePaneKeepsTheLastLinesAndTheSavedLogIsWhole) {
 }
 
 TEST_F(LogMenuTest, MenuOffersSaveLogCopyAndTheVerifications) {
-  EXPECT_EQ(
-      RightClickAndPick(L""),
-      (std::vector<std::wstring>{L"Save Log...", L"Copy", L"Verify Target", L"Verify KV-218"}));
+  EXPECT_EQ(RightClickAndPick(L""),
+            (std::vector<std::wstring>{L"Save Log...", L"Copy", L"Verify Target", L"Verify KV-218",
+                                       L"Reset Counts"}));
 
   // From the keyboard (Shift+F10) the menu opens on the log, at its caret.
   const HWND log = form_->Memo1().Handle();
