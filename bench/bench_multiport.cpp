@@ -34,12 +34,17 @@ double Seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
 }
 
-// kv218 program --simulate count on the full-size type-0 example, its output discarded.
-Measured RunKv218(int count, const std::string& settings) {
+// kv218 program --simulate count on the full-size type-0 example, its output discarded; with
+// a ledger, each board stamped with its own number.
+Measured RunKv218(int count, const std::string& settings, const std::string& ledger = {}) {
   const std::string counted = std::to_string(count);
   std::vector<std::string> args = {
       KV218_EXE,    "--settings", settings, "program", "-q",
       "--simulate", counted,      "--type", "0",       KV218_EXAMPLES "/tk_series.hex"};
+  if (!ledger.empty()) {
+    args.insert(args.end(),
+                {"--serial-address", "0x000100", "--serial-width", "3", "--ledger", ledger});
+  }
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -103,6 +108,41 @@ void BM_EightProgrammersAtOnce(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EightProgrammersAtOnce)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Eight at once, each board with its own serial number from one ledger, against eight without.
+void BM_EightWithSerials(benchmark::State& state) {
+  const auto temp = std::filesystem::temp_directory_path();
+  const std::string settings = (temp / "kv218-bench-multiport.INI").string();
+  const std::string ledger = (temp / "kv218-bench-multiport.ledger").string();
+  std::filesystem::remove(ledger);
+  for (auto _ : state) {
+    std::vector<Measured> plain, stamped;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+      for (auto [serials, runs] : {std::pair{false, &plain}, std::pair{true, &stamped}}) {
+        const Measured m = RunKv218(8, settings, serials ? ledger : std::string());
+        if (m.exitCode != 0) {
+          state.SkipWithError("kv218 did not succeed");
+          return;
+        }
+        runs->push_back(m);
+      }
+    }
+    const Measured without = Median(plain);
+    const Measured with = Median(stamped);
+    state.SetIterationTime(with.wall);
+    state.counters["without_s"] = without.wall;
+    state.counters["with_s"] = with.wall;
+    state.counters["ratio"] = with.wall / without.wall;
+    std::printf(
+        "eight without serials: %.2f s wall, %.2f s CPU; with: %.2f s wall, %.2f s CPU; wall "
+        "ratio %.3f (medians of %d)\n",
+        without.wall, without.cpu, with.wall, with.cpu, with.wall / without.wall, kRepeats);
+  }
+  std::filesystem::remove(settings);
+  std::filesystem::remove(ledger);
+}
+
+BENCHMARK(BM_EightWithSerials)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -96,3 +96,16 @@ write("fuzz_receive", "flash", receive_seed(0, [b"\x1fFRE\x00\x00\x01\x00", b"\x
 for name, text in (("old", b"115200,E,8,1"), ("new", b"baud=9600 parity=n data=7 stop=2"),
                    ("prefix", b"COM3: 96,N,8,1,x"), ("flow", b"baud=110 xon=on dtr=hs rts=tg")):
     write("fuzz_line_settings", name, text)
+
+# fuzz_serial_readers: an even first byte reads a list file, an odd one a ledger.
+write("fuzz_serial_readers", "list_macs", b"\x00# lot 7\n00:1B:C5:0A:00:01\n00-1B-C5-0A-00-02\r\n001BC50A0003\n")
+write("fuzz_serial_readers", "list_mixed", b"\x00" + b"0A:0B\n0A0B0C\n")
+write("fuzz_serial_readers", "ledger_events",
+      b"\x01"
+      b'{"event":"reserved","serial":"1","time":"2026-12-12T12:00:00Z","host":"h","pid":1,"port":"p"}\n'
+      b'{"event":"programmed","serial":"1"}\n'
+      b'{"event":"reserved","serial":"2","host":"elsewhere","pid":1}\n'
+      b'{"event":"void","serial":"2","reason":"time-out \\u00e9"}\n'
+      b'{"event":"reserved","serial":"3"}\n'
+      b'{"event":"released","serial":"3","reason":"identity mismatch"}\n')
+write("fuzz_serial_readers", "ledger_torn", b"\x01" + b'{"event":"reserved","serial":"1"}\n{"event":"res')

@@ -122,6 +122,42 @@ Controller::~Controller() {
 void Controller::Open() {
   ReadSettingsFile();
   OpenPort(settings_.PortPath);
+  if (SerialsConfigured()) ShowNextSerial();
+}
+
+const SerialPlan* Controller::WindowSerials(TargetType type) {
+  if (windowSerials_ == nullptr || windowSerialsType_ != type) {
+    windowSerials_.reset();
+    windowPlan_ = nullptr;
+    windowSerialsError_.clear();
+    windowSerialsType_ = type;
+    windowSerials_ = SerialSetup::Prepare(SerialKeysOf(settings_, settingsLocation_.readPath), "",
+                                          type, SerialUse::Program, windowSerialsError_);
+    if (windowSerials_) windowPlan_ = windowSerials_->AddPort(portPath_);
+  }
+  return windowPlan_;
+}
+
+void Controller::ShowNextSerial() {
+  const std::vector<std::string> lines = SerialNumbersText();
+  if (lines.empty()) return;
+  if (windowPlan_ == nullptr) {
+    window_.AppendLog("<<WARNING>> No serial numbers: " + lines.front());
+    return;
+  }
+  window_.AppendLog(lines.back());
+}
+
+std::vector<std::string> Controller::SerialNumbersText() {
+  if (!SerialsConfigured()) return {};
+  if (WindowSerials(window_.SelectedType()) == nullptr) return {windowSerialsError_};
+  const SerialLedger::Summary summary = windowSerials_->Look(5);
+  if (!summary.error.empty()) return {summary.error};
+  std::vector<std::string> lines = {"Serial ledger " + windowSerials_->LedgerPath()};
+  for (const std::string& line : SerialSummaryLines(summary)) lines.push_back(line);
+  lines.back() =
+      "Next serial number: " + (summary.next ? summary.next->text : std::string("none left"));
+  return lines;
 }
 
 void Controller::ReadSettingsFile() {
@@ -431,6 +467,18 @@ RunOutcome Controller::RunExclusive(RunOutcome (*sequence)(RunContext&), RunReco
     RefreshState();
     return lastOutcome_ = RunOutcome::NoPort;
   }
+  // The window's serial numbers: a setup that cannot serve this type sends nothing.
+  const SerialPlan* serial = serialSet_ ? serial_ : nullptr;
+  const bool windowSerials = SerialsConfigured() && kind == RunRecord::Kind::Program;
+  if (windowSerials) {
+    serial = WindowSerials(window_.SelectedType());
+    if (serial == nullptr) {
+      window_.AppendLog("");
+      window_.AppendLog("<<WARNING>> Not programmed: " + windowSerialsError_);
+      RefreshState();
+      return lastOutcome_ = RunOutcome::Refused;
+    }
+  }
   // The host takes the programmer over: a stand-alone run still open will not end.
   EndStandaloneWatch();
   control_.running = true;
@@ -465,6 +513,9 @@ RunOutcome Controller::RunExclusive(RunOutcome (*sequence)(RunContext&), RunReco
                    ReportLoadFindings(loaded, type);
                    return AcceptLoadedFile(loaded, type, kind);
                  }};
+  if (kind == RunRecord::Kind::Program || kind == RunRecord::Kind::VerifyTarget) {
+    run.serial = serial;
+  }
   if (reads)
     run.keep = [this] {
       if (!keepRead_) return true;
@@ -498,6 +549,8 @@ RunOutcome Controller::RunExclusive(RunOutcome (*sequence)(RunContext&), RunReco
       RecordRunEnd(lastOutcome_);
     }
   }
+  // The next board's number, where the operator looks before the next run.
+  if (windowSerials) ShowNextSerial();
   return lastOutcome_;
 }
 

@@ -18,6 +18,7 @@
 #include "app/board_state.h"
 #include "app/next_step.h"
 #include "app/run_window.h"
+#include "app/serial_setup.h"
 #include "ground/message_loop.h"
 #include "ground/window_ops.h"
 #include "port/port_channel.h"
@@ -224,6 +225,21 @@ class Controller {
   // Where the runs' reload of the HEX file comes from (null, the default: the file itself).
   // Several controllers programming at once share one reading this way.
   void SetImageSource(ImageSource* images) { images_ = images; }
+  // The board's own number for the program and verify-target runs (runs/board_serial.h),
+  // given by the command line; null: the file's bytes to every board. Once set, the settings
+  // file's [SERIAL] section is left to the caller.
+  void SetSerial(const SerialPlan* plan) {
+    serial_ = plan;
+    serialSet_ = true;
+  }
+  // The window's serial numbers: with [SERIAL] ADDRESS in the settings file (and no
+  // SetSerial), every PC -> Target run stamps the board's number from the ledger it names
+  // (app/serial_setup.h). The log says the next number when the window opens and after each
+  // run; a setup that cannot serve the selected type refuses the run with the reason.
+  bool SerialsConfigured() const { return !serialSet_ && !settings_.Serial.Address.empty(); }
+  // The ledger's counts and next number, a line each ("Serial Numbers..."); the reason when
+  // the [SERIAL] section cannot be used; nothing without serials.
+  std::vector<std::string> SerialNumbersText();
   // The wall clock of the records; tests pass one that follows virtual time.
   void SetClock(WallClock clock) { clock_ = std::move(clock); }
   // The steady clock the records' durations are measured on; tests pass a virtual one.
@@ -247,6 +263,11 @@ class Controller {
   void UpdateIdleTickTimer();
   void ReopenLostPort();
   RunOutcome RunExclusive(RunOutcome (*sequence)(RunContext&), RunRecord::Kind kind);
+  // The window's serials for type, prepared when the type is another than last time; null
+  // with windowSerialsError_ set when they cannot serve it.
+  const SerialPlan* WindowSerials(TargetType type);
+  // "Next serial number: 1001" in the log, or why there is none.
+  void ShowNextSerial();
   void WriteRecord(RunRecord record);
   // The record of the run in progress, written and on the disk: as its closing line is about
   // to be shown, or after the run for one without (interrupted, refused).
@@ -274,6 +295,13 @@ class Controller {
   PortFactory makePort_;
   Sleeper sleep_;
   ImageSource* images_ = nullptr;
+  const SerialPlan* serial_ = nullptr;
+  bool serialSet_ = false;
+  // The window's serials for the type they were prepared for (see SerialsConfigured).
+  std::unique_ptr<SerialSetup> windowSerials_;
+  const SerialPlan* windowPlan_ = nullptr;
+  TargetType windowSerialsType_ = TargetType::None;
+  std::string windowSerialsError_;
   WallClock clock_;
   SteadyClock steadyClock_;
   ReadKeeper keepRead_;

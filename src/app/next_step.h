@@ -37,6 +37,7 @@ class FailureWatch final : public RunEvents {
                         std::int64_t count) override;
   void RunStopped(std::string_view line) override { next_.RunStopped(line); }
   void RunEnded(bool succeeded) override { next_.RunEnded(succeeded); }
+  void SerialStamped(const SerialStampFacts& facts) override { next_.SerialStamped(facts); }
 
  private:
   RunEvents& next_;

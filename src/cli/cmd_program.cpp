@@ -21,6 +21,8 @@ void AddProgramCommand(CLI::App& app, const CommonOptions& common, int& exitCode
   command->add_flag("--strict", args->session.strict, kStrictHelp);
   command->add_flag("--lenient", args->session.lenient, kLenientHelp);
   AddRecordOption(*command, args->session);
+  args->session.serialUse = SerialUse::Program;
+  AddSerialOptions(*command, args->session.serial, SerialUse::Program);
   command->callback([args, &common, &exitCode] {
     exitCode = RunSequenceCommand(common, args->session, args->file, &Controller::ProgramTarget);
   });

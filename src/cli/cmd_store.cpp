@@ -21,6 +21,8 @@ void AddStoreCommand(CLI::App& app, const CommonOptions& common, int& exitCode) 
   command->add_flag("--strict", args->session.strict, kStrictHelp);
   command->add_flag("--lenient", args->session.lenient, kLenientHelp);
   AddRecordOption(*command, args->session);
+  args->session.serialUse = SerialUse::Store;
+  AddSerialOptions(*command, args->session.serial, SerialUse::Store);
   command->callback([args, &common, &exitCode] {
     exitCode =
         RunSequenceCommand(common, args->session, args->file, &Controller::StoreInProgrammer);

@@ -27,7 +27,17 @@ void AddVerifyCommand(CLI::App& app, const CommonOptions& common, int& exitCode)
   command->add_flag("--strict", args->session.strict, kStrictHelp);
   command->add_flag("--lenient", args->session.lenient, kLenientHelp);
   AddRecordOption(*command, args->session);
+  AddSerialOptions(*command, args->session.serial, SerialUse::Verify);
   command->callback([args, &common, &exitCode] {
+    args->session.serialUse = args->flash ? SerialUse::None : SerialUse::Verify;
+    const SerialOptions& serial = args->session.serial;
+    if (args->flash &&
+        !(serial.address + serial.width + serial.format + serial.list + serial.value).empty()) {
+      std::cerr << "kv218 verify: --flash checks the image stored in the KV-218, which carries "
+                   "no board's own number\n";
+      exitCode = kExitUsage;
+      return;
+    }
     if (!args->flash) {
       // Refused before anything is opened or sent: type 3 targets have no read command.
       const auto type = TargetTypeFor(common, args->session);

@@ -10,6 +10,7 @@
 #include "cli/cmd_ports.h"
 #include "cli/cmd_program.h"
 #include "cli/cmd_read.h"
+#include "cli/cmd_serials.h"
 #include "cli/cmd_store.h"
 #include "cli/cmd_verify.h"
 #include "cli/terminal.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   AddInfoCommand(app, common, exitCode);
   AddMonitorCommand(app, common, exitCode);
   AddPortsCommand(app, exitCode);
+  AddSerialsCommand(app, common, exitCode);
 
   try {
     app.parse(argc, argv);

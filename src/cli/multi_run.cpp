@@ -35,6 +35,7 @@ struct PortJob {
   LineCounters line;
   PortRun result;
   std::thread thread;
+  const SerialPlan* serial = nullptr;  // the port's board numbers, or null
   // While the port's thread runs its controller: where Ctrl-C reaches it.
   QueueLoop* loop = nullptr;
   Controller* controller = nullptr;
@@ -123,6 +124,7 @@ void Crew::Run(PortJob& job) {
   controller.SetLoadOptions({.strict = options_.strict});
   controller.SetLenient(options_.lenient);
   controller.SetImageSource(&images_);
+  controller.SetSerial(job.serial);
   // Every port's run gets its own line in the record, as a single port's does.
   if (!options_.record.empty()) controller.SetRecordFile(options_.record);
   controller.SetRecordErrorReporter([this, &job](const std::string& error) {
@@ -244,9 +246,31 @@ int RunOnSeveralPorts(const CommonOptions& common, const SessionOptions& options
     if (crew != nullptr) crew->Interrupt();
   });
 
+  // Serial numbers are checked, and their ledger read, before any port opens.
+  std::unique_ptr<SerialSetup> serials;
+  if (const int prepared = PrepareSerials(common, options, serials); prepared != kExitOk) {
+    return prepared;
+  }
+
   auto planned = PlanPorts(options);
   if (!planned) return kExitUsage;
   std::vector<std::unique_ptr<PortJob>>& jobs = *planned;
+
+  // Each board its own number, given in port order before any run begins; too few left
+  // refuses them all.
+  if (serials) {
+    for (auto& job : jobs) {
+      job->serial = serials->AddPort(job->simulator ? job->result.port : job->path);
+    }
+    std::string refusal;
+    if (!serials->HandOut(refusal)) {
+      std::cerr << "kv218: " << ShownText(refusal) << '\n';
+      for (auto& job : jobs) {
+        if (job->simulator) job->simulator->Stop();
+      }
+      return kExitUsage;
+    }
+  }
 
   const bool progress = !common.quiet && IsTerminal(2);
   ConsoleOutput output(std::cout, std::cerr,
@@ -277,6 +301,12 @@ int RunOnSeveralPorts(const CommonOptions& common, const SessionOptions& options
   }
   for (auto& job : jobs) {
     if (job->simulator) job->simulator->Stop();
+  }
+  // A number handed to a port whose run never began goes back to the ledger.
+  if (serials) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      serials->ReleaseUnused(i, jobs[i]->result.opened ? "the run never began" : "port not opened");
+    }
   }
 
   // The settings as read, saved once as the window saves them when it closes.

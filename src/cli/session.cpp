@@ -235,14 +235,44 @@ void Session::Close() {
   }
 }
 
+int PrepareSerials(const CommonOptions& common, const SessionOptions& options,
+                   std::unique_ptr<SerialSetup>& serials) {
+  if (options.serialUse == SerialUse::None) return kExitOk;
+  const std::string settingsPath = SettingsPathOf(common);
+  const Settings settings = ReadSettings(settingsPath);
+  const SerialOptions& given = options.serial;
+  const bool any = !settings.Serial.Address.empty() || !given.address.empty() ||
+                   !given.ledger.empty() || !given.start.empty() || !given.step.empty() ||
+                   !given.width.empty() || !given.format.empty() || !given.last.empty() ||
+                   !given.list.empty() || !given.value.empty();
+  if (!any) return kExitOk;
+  const auto type = TargetTypeOf(options, settings, settingsPath);
+  if (!type) return kExitUsage;
+  std::string error;
+  if (const auto keys = SerialKeysFor(given, settings, settingsPath, error)) {
+    serials = SerialSetup::Prepare(*keys, given.value, *type, options.serialUse, error);
+  }
+  if (!error.empty()) {
+    std::cerr << "kv218: " << ShownText(error) << '\n';
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
 int RunSequenceCommand(const CommonOptions& common, const SessionOptions& options,
                        const std::string& file, RunOutcome (Controller::*operation)()) {
   if (SeveralPorts(options)) return RunOnSeveralPorts(common, options, file, operation);
+  // Serial numbers are checked, and their ledger read, before the port opens.
+  std::unique_ptr<SerialSetup> serials;
+  if (const int prepared = PrepareSerials(common, options, serials); prepared != kExitOk) {
+    return prepared;
+  }
   Session session(common, options);
   if (const int opened = session.Open(); opened != kExitOk) {
     session.Close();
     return opened;
   }
+  if (serials) session.controller().SetSerial(serials->AddPort(session.controller().PortPath()));
   PortRun run;
   run.path = session.controller().PortPath();
   run.port = PortLabel(run.path);
@@ -264,7 +294,10 @@ int RunSequenceCommand(const CommonOptions& common, const SessionOptions& option
   session.Close();
   PrintLoadNotes(std::cerr, file, type, loaded);
   if (run.outcome == RunOutcome::Interrupted) std::cerr << "kv218: interrupted\n";
-  if (run.outcome == RunOutcome::Refused) std::cerr << SuspectFileRefusalText(file);
+  // A run refused for want of a serial number has said why; any other refusal is the file's.
+  if (run.outcome == RunOutcome::Refused && !(serials && serials->Refused())) {
+    std::cerr << SuspectFileRefusalText(file);
+  }
   if (run.outcome == RunOutcome::TimedOut) {
     std::cerr << "kv218: no response from the programmer\n";
   }

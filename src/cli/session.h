@@ -15,6 +15,7 @@
 #include "app/queue_loop.h"
 #include "cli/cli_common.h"
 #include "cli/console_window.h"
+#include "cli/serial_options.h"
 #include "cli/simulated_programmer.h"
 #include "port/metered_port.h"
 #include "runs/run_outcome.h"
@@ -40,7 +41,14 @@ struct SessionOptions {
   bool strict = false;              // --strict (program and store)
   bool lenient = false;             // --lenient: a suspect file is run all the same
   std::string record;               // --record; empty: RECORD/FILE from the settings file
+  SerialOptions serial;             // --serial-*, --ledger (program, verify; store refuses)
+  SerialUse serialUse = SerialUse::Program;
 };
+
+// The command's serials from its options and [SERIAL]: null without any; kExitOk, or
+// kExitUsage after the refusal on standard error.
+int PrepareSerials(const CommonOptions& common, const SessionOptions& options,
+                   std::unique_ptr<SerialSetup>& serials);
 
 // Adds --port, --type, --simulate, --fault, --sim-baud, --silence-framing and --tick-ms to a
 // subcommand.

@@ -8,6 +8,16 @@
 
 namespace kv218 {
 
+// A board's own number stamped into the run's image: its text ("1000", "00:1B:C5:0A:00:01"),
+// its HEX-file address, its width in bytes and its format ("le", "be", "bcd", "ascii",
+// "list").
+struct SerialStampFacts {
+  std::string_view value;
+  std::int64_t address = 0;
+  int width = 0;
+  std::string_view format;
+};
+
 class RunEvents {
  public:
   virtual ~RunEvents() = default;
@@ -35,6 +45,9 @@ class RunEvents {
   // The run's closing line: "PROGRAMMING SUCCEEDED." or "PROGRAMMING FAILED." (or VERIFY,
   // READ).
   virtual void RunEnded(bool succeeded) = 0;
+  // The run stamped a board's number into its image, before its first frame. Only runs with
+  // serial numbers tell it.
+  virtual void SerialStamped(const SerialStampFacts& facts) { (void)facts; }
 };
 
 // Hears nothing: where no record is kept.

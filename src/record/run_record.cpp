@@ -11,6 +11,13 @@
 namespace kv218 {
 namespace {
 
+// "0x01F000", as the run's serial line names the address.
+std::string AddressText(std::int64_t address) {
+  std::array<char, 24> text{};
+  std::snprintf(text.data(), text.size(), "0x%06llX", static_cast<unsigned long long>(address));
+  return text.data();
+}
+
 const char* OperationName(RunRecord::Kind kind) {
   switch (kind) {
     case RunRecord::Kind::Program:
@@ -109,6 +116,15 @@ std::string RecordLine(const RunRecord& r) {
         .TextOrNull("failed_step", r.failedStep)
         .TextOrNull("failed_line", r.failedLine)
         .ObjectOrNull("first_difference", DifferenceObject(r.firstDifference));
+    // Only the runs that stamp a board's number have the field.
+    if (r.serial) {
+      JsonLine serial;
+      serial.Text("value", r.serial->value)
+          .Text("address", AddressText(r.serial->address))
+          .Integer("width", r.serial->width)
+          .Text("format", r.serial->format);
+      line.ObjectOrNull("serial", serial);
+    }
   }
   line.Text("host", r.host).Text("version", r.version);
   if (r.kind != RunRecord::Kind::Standalone) line.TextListOrNull("forced", r.forced);

@@ -41,6 +41,14 @@ struct RunRecord {
   std::optional<std::string> failedStep;          // the step line's title ("3. Programming ...")
   std::optional<std::string> failedLine;          // the line that tells the failure, as logged
   std::optional<ByteDifference> firstDifference;  // where a failed read-back differed first
+  // The board's own number stamped into the run's image (program and verify with serials).
+  struct Serial {
+    std::string value;  // "1000", "00:1B:C5:0A:00:01"
+    std::int64_t address = 0;
+    int width = 0;
+    std::string format;  // "le", "be", "bcd", "ascii", "list"
+  };
+  std::optional<Serial> serial;
 
   // Stand-alone: the values its reports carried, in hexadecimal as the log shows them.
   std::optional<std::string> deviceReady;

@@ -60,6 +60,13 @@ void RunRecorder::LoadFailed(std::string_view message) {
   if (inRun_ && !notice_) notice_ = std::string(message);
 }
 
+void RunRecorder::SerialStamped(const SerialStampFacts& facts) {
+  if (inRun_) {
+    record_.serial = RunRecord::Serial{std::string(facts.value), facts.address, facts.width,
+                                       std::string(facts.format)};
+  }
+}
+
 void RunRecorder::Forced(std::vector<std::string> reasons) {
   if (inRun_) record_.forced = std::move(reasons);
 }

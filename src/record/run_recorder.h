@@ -47,6 +47,7 @@ class RunRecorder final : public RunEvents {
                         std::int64_t count) override;
   void RunStopped(std::string_view line) override;
   void RunEnded(bool succeeded) override;
+  void SerialStamped(const SerialStampFacts& facts) override;
 
   // The run goes on with a file it found suspect, for these reasons (its "forced" field).
   void Forced(std::vector<std::string> reasons);

@@ -5,6 +5,7 @@
 #include "ground/text.h"
 #include "image/blank.h"
 #include "image/record_placement.h"
+#include "runs/board_serial.h"
 #include "runs/read_back_check.h"
 #include "runs/run_start.h"
 #include "runs/steps.h"
@@ -203,10 +204,14 @@ RunOutcome RunVerifyTarget(RunContext& run) {
   run.verdictWord = kVerifyVerdict;
   if (auto refused = Refuse(run, false)) return *refused;
   if (auto ended = OpenRun(run, 1)) return *ended;
+  SerialRun serial(run);
+  if (auto refused = serial.Stamp()) return *refused;
   run.station.flags.target = TargetFlags{};
   AnnounceRun(run);
   Title(run, kVerifyTargetHead);
-  return Finish(run, VerifyTarget(run));
+  const RunOutcome outcome = VerifyTarget(run);
+  serial.Finish(outcome);
+  return Finish(run, outcome);
 }
 
 RunOutcome RunVerifyFlash(RunContext& run) {

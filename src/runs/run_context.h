@@ -17,6 +17,8 @@
 
 namespace kv218 {
 
+struct SerialPlan;  // runs/board_serial.h
+
 // What the window thread knows about the run in progress (owned by the controller).
 struct RunControl {
   bool running = false;
@@ -51,6 +53,10 @@ struct RunContext {
   // (HoldTargetType): every frame, block count and check of the run belongs to it.
   TargetType type = TargetType::None;
   const TargetTypeRow* target = nullptr;
+  // The board's own number, when the run stamps one (runs/board_serial.h); and whether a
+  // frame that writes or erases the target has gone out, after which a number is void.
+  const SerialPlan* serial = nullptr;
+  bool targetWritten = false;
 };
 
 // The selector's type of this moment becomes the run's for its whole length.

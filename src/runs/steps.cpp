@@ -123,6 +123,8 @@ WaitResult ReadIdentity(RunContext& run) {
 WaitResult BulkErase(RunContext& run) {
   RunLog log = LogOf(run);
   log.Step(kBulkEraseStep);
+  // From here on the board may hold anything: a number stamped for it is never given again.
+  run.targetWritten = true;
   run.frames.BulkErase(FamilyOf(run.type));
   return AwaitFlag(run, run.station.flags.target.EraseDone, kTargetTimeoutTicks,
                    [&] { log.Result(" OK"); });

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "image/blank.h"
+#include "runs/board_serial.h"
 #include "runs/read_back_check.h"
 #include "runs/run_start.h"
 #include "runs/steps.h"
@@ -124,11 +125,14 @@ RunOutcome Converse(RunContext& run) {
 RunOutcome RunTargetSequence(RunContext& run) {
   HoldTargetType(run);
   if (auto ended = OpenRun(run, 1)) return *ended;
+  SerialRun serial(run);
+  if (auto refused = serial.Stamp()) return *refused;
   run.station.flags.target = TargetFlags{};
   AnnounceRun(run);
   run.window.AppendLog("");
   run.window.AppendLog(TimedLine(kProgramTargetHead));
   const RunOutcome outcome = Converse(run);
+  serial.Finish(outcome);
   if (!WasAborted(outcome)) EndRunNormally(run);
   return outcome;
 }

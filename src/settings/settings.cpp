@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <cctype>
+#include <utility>
 #include <vector>
 
 #include "ground/platform.h"
@@ -43,6 +44,17 @@ Settings ReadSettings(const std::string& path) {
   }
   settings.SilenceFraming = SameLetters(file.ReadString(kPortSection, "FRAMING", ""), "SILENCE");
   settings.RecordFile = file.ReadString(kRecordSection, "FILE", defaults.RecordFile);
+  Settings::SerialKeys& serial = settings.Serial;
+  for (auto [key, value] : {std::pair{"ADDRESS", &serial.Address},
+                            {"START", &serial.Start},
+                            {"STEP", &serial.Step},
+                            {"WIDTH", &serial.Width},
+                            {"FORMAT", &serial.Format},
+                            {"LAST", &serial.Last},
+                            {"LIST", &serial.List},
+                            {"LEDGER", &serial.Ledger}}) {
+    *value = file.ReadString(kSerialSection, key, "");
+  }
   settings.NotRead = file.Refusal();
   return settings;
 }

@@ -15,6 +15,7 @@ namespace kv218 {
 inline constexpr std::string_view kPortSection = "COM PORT SETTING";
 inline constexpr std::string_view kIndexSection = "INDEX";
 inline constexpr std::string_view kRecordSection = "RECORD";
+inline constexpr std::string_view kSerialSection = "SERIAL";
 
 inline constexpr std::int32_t kNoTypeChosen = -1;
 
@@ -33,6 +34,12 @@ struct Settings {
   // RECORD/FILE: the file each run appends its record line to; empty: no record. Read only:
   // the program never writes it.
   std::string RecordFile;
+  // [SERIAL]: each board's own number, the keys as the file spells them (numbers in decimal
+  // or 0x hex); no ADDRESS: no serials. LIST and LEDGER are relative to the settings file's
+  // folder. Read only.
+  struct SerialKeys {
+    std::string Address, Start, Step, Width, Format, Last, List, Ledger;
+  } Serial;
   // Why a settings file that is there was not read, and the defaults stand ("larger than a
   // settings file can be (1 MB)"); empty when it was read or is missing.
   std::string NotRead;

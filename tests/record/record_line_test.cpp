@@ -159,6 +159,20 @@ TEST(RecordLine, AForcedRunListsItsReasons) {
             json::array({"no data records", "2 records with a \"wrong\" checksum"}));
 }
 
+// A run that stamped a board's number names it after the first difference, which still names
+// HEX-file addresses; a run without one has no such field at all.
+TEST(RecordLine, AStampedRunNamesItsSerial) {
+  RunRecord r = FailedStore();
+  r.kind = RunRecord::Kind::Program;
+  EXPECT_FALSE(json::parse(RecordLine(r)).contains("serial"));
+  r.serial = RunRecord::Serial{"1000", 0x1F000, 4, "le"};
+  const std::string line = RecordLine(r);
+  const std::size_t serial = line.find(
+      R"(,"serial":{"value":"1000","address":"0x01F000","width":4,"format":"le"},"host")");
+  ASSERT_NE(serial, std::string::npos) << line;
+  EXPECT_LT(line.find(R"("first_difference":{)"), serial);
+}
+
 // The fields in the order readers of the file have always found them; first_difference, new,
 // follows the failed line it explains.
 TEST(RecordLine, KeepsItsFieldsInOrder) {
