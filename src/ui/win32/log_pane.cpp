@@ -15,7 +15,13 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 
-enum MenuCommand : UINT { kSaveLog = 1, kCopy, kVerifyTarget, kVerifyProgrammer };
+enum MenuCommand : UINT {
+  kSaveLog = 1,
+  kCopy,
+  kVerifyTarget,
+  kVerifyProgrammer,
+  kOpenRecordFolder
+};
 
 // Puts text on the clipboard as Unicode text, in place of what was there.
 void SetClipboardText(HWND owner, const std::wstring& text) {
@@ -109,6 +115,8 @@ void LogPane::ShowContextMenu(POINT at) {
   AppendMenuW(menu, MF_STRING, kCopy, L"Copy");
   AppendMenuW(menu, MF_STRING, kVerifyTarget, L"Verify Target");
   AppendMenuW(menu, MF_STRING, kVerifyProgrammer, L"Verify KV-218");
+  AppendMenuW(menu, MF_STRING | (onOpenRecordFolder_ ? 0 : MF_GRAYED), kOpenRecordFolder,
+              L"Open Record Folder");
   const auto picked = static_cast<UINT>(TrackPopupMenu(
       menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, edit_, nullptr));
   DestroyMenu(menu);
@@ -116,6 +124,7 @@ void LogPane::ShowContextMenu(POINT at) {
   if (picked == kCopy) CopyToClipboard();
   if (picked == kVerifyTarget && onVerifyTarget_) onVerifyTarget_();
   if (picked == kVerifyProgrammer && onVerifyProgrammer_) onVerifyProgrammer_();
+  if (picked == kOpenRecordFolder && onOpenRecordFolder_) onOpenRecordFolder_();
 }
 
 void LogPane::CopyToClipboard() {

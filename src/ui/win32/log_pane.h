@@ -69,6 +69,10 @@ class LogPane {
     onVerifyTarget_ = std::move(onVerifyTarget);
     onVerifyProgrammer_ = std::move(onVerifyProgrammer);
   }
+  // "Open Record Folder"; none: the entry is offered greyed (no record is kept).
+  void SetOpenRecordFolderHandler(std::function<void()> onOpen) {
+    onOpenRecordFolder_ = std::move(onOpen);
+  }
 
  private:
   static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -112,6 +116,7 @@ class LogPane {
   std::function<void()> onSaveLog_;
   std::function<void()> onVerifyTarget_;
   std::function<void()> onVerifyProgrammer_;
+  std::function<void()> onOpenRecordFolder_;
 };
 
 }  // namespace kv218
