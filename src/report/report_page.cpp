@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -45,7 +46,12 @@ std::string Figure(std::string_view path, std::string_view shown, std::string_vi
 std::string Count(std::string_view path, std::int64_t n) { return Figure(path, std::to_string(n)); }
 
 std::string PercentFigure(std::string_view path, const std::optional<double>& f) {
-  return f ? Figure(path, PercentText(*f), "percent") + " %" : std::string("&ndash;");
+  return f ? Figure(path, PercentText(*f), "percent") + "&nbsp;%" : std::string("&ndash;");
+}
+
+std::string TilePercent(std::string_view path, const std::optional<double>& f) {
+  return f ? Figure(path, PercentText(*f), "percent") + "<span class=\"unit\">&nbsp;%</span>"
+           : std::string("&ndash;");
 }
 
 std::string Number(double value) {
@@ -63,24 +69,30 @@ std::string Seconds(double value) {
 constexpr const char* kStyle = R"(
 :root{--good:#1b7f3b;--bad:#c62828;--ink:#1a1a1a;--mute:#5f6368;--line:#e0e0e0;--bg:#fafafa}
 *{box-sizing:border-box}
-body{margin:0;padding:clamp(.75rem,2vw,2.5rem);font-family:system-ui,-apple-system,"Segoe UI",
-Roboto,"DejaVu Sans",sans-serif;color:var(--ink);background:var(--bg);font-size:clamp(15px,1.2vw,28px)}
+body{margin:0 auto;max-width:120em;padding:clamp(.75rem,2vw,2.5rem);font-family:system-ui,
+-apple-system,"Segoe UI",Roboto,"DejaVu Sans",sans-serif;color:var(--ink);background:var(--bg);
+font-size:clamp(15px,1.1vw,30px)}
 h1{font-size:1.6em;margin:0 0 .2em}
 h2{font-size:1.15em;margin:1.4em 0 .5em;border-bottom:2px solid var(--line);padding-bottom:.2em}
 .period,.note{color:var(--mute);margin:0}
-.totals{display:grid;grid-template-columns:repeat(auto-fit,minmax(9em,1fr));gap:.8em;margin-top:1em}
-.tile{background:#fff;border-radius:.5em;padding:.6em .8em;box-shadow:0 1px 3px rgba(0,0,0,.12)}
-.tile .big{display:block;font-size:clamp(2.4rem,7vw,7rem);font-weight:700;line-height:1.05}
-.tile .small{display:block;font-size:clamp(1.4rem,3.5vw,3.5rem);font-weight:700;line-height:1.1}
+.totals,.counts{display:grid;gap:.8em;margin-top:1em}
+.totals{grid-template-columns:repeat(auto-fit,minmax(min(100%,15em),1fr))}
+.counts{grid-template-columns:repeat(3,1fr)}
+.tile{background:#fff;border-radius:.5em;padding:.5em .8em;box-shadow:0 1px 3px rgba(0,0,0,.12);
+white-space:nowrap;overflow:hidden}
+.tile .big{display:block;font-size:clamp(2.6rem,6.5vw,8rem);font-weight:700;line-height:1.05}
+.tile .small{display:block;font-size:clamp(1.4rem,3vw,3.5rem);font-weight:700;line-height:1.1}
+.tile .unit{font-size:.5em}
 .tile .label{color:var(--mute)}
 .good .big,.good .small{color:var(--good)}
 .bad .big,.bad .small{color:var(--bad)}
 .grid{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,28em),1fr));gap:0 2em}
 svg{width:100%;height:auto;display:block}
+svg.chart{max-height:60vh}
 svg text{font-family:inherit;fill:var(--ink)}
 table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
-th,td{padding:.25em .5em;border-bottom:1px solid var(--line);text-align:right}
-th:first-child,td:first-child{text-align:left;overflow-wrap:anywhere}
+th,td{padding:.25em .5em;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
+th:first-child,td:first-child{text-align:left;white-space:normal;overflow-wrap:anywhere}
 .flag{color:var(--bad);font-weight:700}
 .legend span{margin-right:1.2em}
 .sw{display:inline-block;width:.8em;height:.8em;border-radius:.15em;margin-right:.3em;vertical-align:-.05em}
@@ -114,10 +126,10 @@ std::string ReportPage(const YieldReport& r) {
   p += "<div class=\"tile bad\"><span class=\"big\">" + Count("failed", a.failedBoards) +
        "</span><span class=\"label\">boards failed</span></div>";
   p += "<div class=\"tile\"><span class=\"big\">" +
-       PercentFigure("first_pass_yield", a.FirstPassYield()) +
+       TilePercent("first_pass_yield", a.FirstPassYield()) +
        "</span><span class=\"label\">first-pass yield</span></div>";
-  p += "<div class=\"tile\"><span class=\"big\">" + PercentFigure("final_yield", a.FinalYield()) +
-       "</span><span class=\"label\">final yield</span></div>";
+  p += "<div class=\"tile\"><span class=\"big\">" + TilePercent("final_yield", a.FinalYield()) +
+       "</span><span class=\"label\">final yield</span></div></section><section class=\"counts\">";
   p += "<div class=\"tile\"><span class=\"small\">" + Count("runs", a.runs) +
        "</span><span class=\"label\">runs</span></div>";
   p += "<div class=\"tile\"><span class=\"small\">" + Count("interrupted", a.interrupted) +
@@ -133,34 +145,43 @@ std::string ReportPage(const YieldReport& r) {
   if (!r.byHour.empty()) {
     std::int64_t most = 1;
     for (const HourFigures& h : r.byHour) most = std::max(most, h.passed + h.failed);
-    const double slot = 60;
-    const double width = slot * static_cast<double>(r.byHour.size());
-    const double height = 260;
-    const double top = 34;
+    // A chart of fixed proportions however many hours it shows; the counts are written on
+    // the bars while there is room for them, the hours as often as they fit.
+    const double width = 1000;
+    const double slot = width / static_cast<double>(r.byHour.size());
+    const double height = 340;
+    const double top = 44;
     const double scale = (height - top - 46) / static_cast<double>(most);
-    p += "<svg viewBox=\"0 0 " + Number(width) + " " + Number(height) +
+    const double gap = std::min(16.0, slot * 0.2);
+    const bool counts = slot >= 34;
+    const std::size_t every = static_cast<std::size_t>(std::max(1.0, std::ceil(30.0 / slot)));
+    p += "<svg class=\"chart\" viewBox=\"0 0 " + Number(width) + " " + Number(height) +
          "\" role=\"img\" aria-label=\"boards per hour\">";
     for (std::size_t i = 0; i < r.byHour.size(); ++i) {
       const HourFigures& h = r.byHour[i];
       const std::string at = "by_hour." + std::to_string(i);
-      const double x = slot * static_cast<double>(i) + 8;
+      const double x = slot * static_cast<double>(i) + gap / 2;
       const double base = height - 40;
       const double good = static_cast<double>(h.passed) * scale;
       const double bad = static_cast<double>(h.failed) * scale;
       p += "<rect x=\"" + Number(x) + "\" y=\"" + Number(base - good) + "\" width=\"" +
-           Number(slot - 16) + "\" height=\"" + Number(good) + "\" fill=\"#1b7f3b\"/>";
+           Number(slot - gap) + "\" height=\"" + Number(good) + "\" fill=\"#1b7f3b\"/>";
       p += "<rect x=\"" + Number(x) + "\" y=\"" + Number(base - good - bad) + "\" width=\"" +
-           Number(slot - 16) + "\" height=\"" + Number(bad) + "\" fill=\"#c62828\"/>";
-      const std::string mid = Number(x + (slot - 16) / 2);
-      p += Figure(at + ".passed", std::to_string(h.passed), {}, "text",
+           Number(slot - gap) + "\" height=\"" + Number(bad) + "\" fill=\"#c62828\"/>";
+      const std::string mid = Number(x + (slot - gap) / 2);
+      if (counts) {
+        p += Figure(at + ".passed", std::to_string(h.passed), {}, "text",
                   "x=\"" + mid + "\" y=\"" + Number(base - good - bad - 18) +
                       "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#1b7f3b\"");
-      p += Figure(at + ".failed", std::to_string(h.failed), {}, "text",
+        p += Figure(at + ".failed", std::to_string(h.failed), {}, "text",
                   "x=\"" + mid + "\" y=\"" + Number(base - good - bad - 4) +
                       "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#c62828\"");
-      p += Figure(at + ".hour", h.hour.substr(11, 2), "hour", "text",
-                  "x=\"" + mid + "\" y=\"" + Number(height - 18) +
-                      "\" text-anchor=\"middle\" font-size=\"15\"");
+      }
+      if (i % every == 0) {
+        p += Figure(at + ".hour", h.hour.substr(11, 2), "hour", "text",
+                    "x=\"" + mid + "\" y=\"" + Number(height - 16) +
+                        "\" text-anchor=\"middle\" font-size=\"18\"");
+      }
     }
     p += "</svg>";
   }
@@ -222,10 +243,10 @@ std::string ReportPage(const YieldReport& r) {
          Figure("run_time.bin_s", Seconds(r.runTimes.binSeconds)) + " s each</p>";
     std::int64_t most = 1;
     for (const std::int64_t n : r.runTimes.bins) most = std::max(most, n);
-    const double slot = 50;
-    const double height = 180;
-    p += "<svg viewBox=\"0 0 " + Number(slot * static_cast<double>(r.runTimes.bins.size())) + " " +
-         Number(height) + "\" role=\"img\" aria-label=\"run-time distribution\">";
+    const double slot = 1000.0 / static_cast<double>(r.runTimes.bins.size());
+    const double height = 220;
+    p += "<svg class=\"chart\" viewBox=\"0 0 1000 " + Number(height) +
+         "\" role=\"img\" aria-label=\"run-time distribution\">";
     for (std::size_t i = 0; i < r.runTimes.bins.size(); ++i) {
       const std::int64_t n = r.runTimes.bins[i];
       const double h = static_cast<double>(n) * (height - 40) / static_cast<double>(most);
@@ -234,10 +255,9 @@ std::string ReportPage(const YieldReport& r) {
            Number(slot - 8) + "\" height=\"" + Number(h) + "\" fill=\"#455a64\"/>";
       p += Figure("run_time.bins." + std::to_string(i), std::to_string(n), {}, "text",
                   "x=\"" + Number(x + (slot - 8) / 2) + "\" y=\"" + Number(height - 24 - h) +
-                      "\" text-anchor=\"middle\" font-size=\"13\"");
+                      "\" text-anchor=\"middle\" font-size=\"18\"");
     }
-    p += "<line x1=\"0\" x2=\"" + Number(slot * static_cast<double>(r.runTimes.bins.size())) +
-         "\" y1=\"" + Number(height - 20) + "\" y2=\"" + Number(height - 20) +
+    p += "<line x1=\"0\" x2=\"1000\" y1=\"" + Number(height - 20) + "\" y2=\"" + Number(height - 20) +
          "\" stroke=\"#5f6368\"/></svg>";
   } else {
     p += "<p class=\"note\">No runs with a verdict.</p>";
