@@ -171,11 +171,11 @@ std::string ReportPage(const YieldReport& r) {
       const std::string mid = Number(x + (slot - gap) / 2);
       if (counts) {
         p += Figure(at + ".passed", std::to_string(h.passed), {}, "text",
-                  "x=\"" + mid + "\" y=\"" + Number(base - good - bad - 18) +
-                      "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#1b7f3b\"");
+                    "x=\"" + mid + "\" y=\"" + Number(base - good - bad - 18) +
+                        "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#1b7f3b\"");
         p += Figure(at + ".failed", std::to_string(h.failed), {}, "text",
-                  "x=\"" + mid + "\" y=\"" + Number(base - good - bad - 4) +
-                      "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#c62828\"");
+                    "x=\"" + mid + "\" y=\"" + Number(base - good - bad - 4) +
+                        "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#c62828\"");
       }
       if (i % every == 0) {
         p += Figure(at + ".hour", h.hour.substr(11, 2), "hour", "text",
@@ -257,8 +257,8 @@ std::string ReportPage(const YieldReport& r) {
                   "x=\"" + Number(x + (slot - 8) / 2) + "\" y=\"" + Number(height - 24 - h) +
                       "\" text-anchor=\"middle\" font-size=\"18\"");
     }
-    p += "<line x1=\"0\" x2=\"1000\" y1=\"" + Number(height - 20) + "\" y2=\"" + Number(height - 20) +
-         "\" stroke=\"#5f6368\"/></svg>";
+    p += "<line x1=\"0\" x2=\"1000\" y1=\"" + Number(height - 20) + "\" y2=\"" +
+         Number(height - 20) + "\" stroke=\"#5f6368\"/></svg>";
   } else {
     p += "<p class=\"note\">No runs with a verdict.</p>";
   }
