@@ -318,8 +318,9 @@ TEST(Kv218Report, ReadsStandardInputAndSaysWhatItCannotRead) {
          R"("failed_step":"1. Reading Device ID"})"
          "\n"
          R"({"start":"2026-12-10T08:02:00.000+01:00","end":)";
-  const Finished table = testing::Run({"sh", "-c", "\"$0\" --settings \"$1\" report - < \"$2\"",
-                                       KV218_EXE, (dir.path() / "kv218tool.INI").string(), record});
+  const Finished table =
+      testing::Run({"/bin/sh", "-c", "\"$0\" --settings \"$1\" report - < \"$2\"", KV218_EXE,
+                    (dir.path() / "kv218tool.INI").string(), record});
   ASSERT_EQ(table.exitCode, 0) << table.err;
   EXPECT_THAT(table.out, HasSubstr("3 lines read, 1 torn (skipped)"));
   EXPECT_THAT(table.out, ::testing::ContainsRegex("all +2 +1 +1 +0 +0 +50\\.0 % +50\\.0 %"));

@@ -122,7 +122,7 @@ TEST(ReportPage, InChromiumShowsTheFiguresOfTheJson) {
   std::ofstream(record) << MorningRecord();
   const std::string page = (dir.path() / "yield.html").string();
 
-  const Finished json = Run(Kv218(dir, {"report", "--json", "--html", page, record}));
+  const Finished json = testing::Run(Kv218(dir, {"report", "--json", "--html", page, record}));
   ASSERT_EQ(json.exitCode, 0) << json.err;
   const nlohmann::json figures = nlohmann::json::parse(json.out);
   ASSERT_EQ(figures["lines"]["torn"], 1);
@@ -139,7 +139,7 @@ TEST(ReportPage, InChromiumShowsTheFiguresOfTheJson) {
   auto screenshot = browser;
   screenshot.insert(screenshot.end(),
                     {"--window-size=1280,1600", "--screenshot=" + shot, "file://" + page});
-  const Finished shown = Run(screenshot, std::chrono::seconds(240));
+  const Finished shown = testing::Run(screenshot, std::chrono::seconds(240));
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
   const QImage image(QString::fromStdString(shot));
   ASSERT_FALSE(image.isNull()) << "no screenshot: " << shown.err;
@@ -159,7 +159,7 @@ TEST(ReportPage, InChromiumShowsTheFiguresOfTheJson) {
 
   auto dump = browser;
   dump.insert(dump.end(), {"--dump-dom", "file://" + page});
-  const Finished dom = Run(dump, std::chrono::seconds(240));
+  const Finished dom = testing::Run(dump, std::chrono::seconds(240));
   ASSERT_EQ(dom.exitCode, 0) << dom.err;
   const std::string body = dom.out.substr(dom.out.find("<body"));
 

@@ -106,7 +106,7 @@ TEST_P(RecordOfARun, NamesItsResultItsFailingStepAndWhatItRead) {
   EXPECT_EQ(r["hex_file"], file);
   EXPECT_EQ(r["hex_sha256"], DigestOf(text));
   EXPECT_EQ(r["image_checksum"], fixture.window.panels[4]);
-  EXPECT_EQ(r["port"], "\\\\.\\COM1");
+  EXPECT_EQ(r["port"], CanonicalPortName("\\\\.\\COM1"));  // one form: /dev/ttyS0, COM1
   EXPECT_EQ(r["version"], "1.85.11");
   EXPECT_TRUE(r["host"].is_string());
   // Start and end on the virtual clock: the duration is the run's virtual time.
@@ -343,7 +343,7 @@ TEST(RecordedRun, AForcedRunNamesItsReasonsAndARefusedOneNeverStarted) {
   const auto lines = Lines(fixture);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0]["result"], "not-started");
-  EXPECT_EQ(lines[0]["reason"], "file refused as suspect (no data records, no end-of-file record)");
+  EXPECT_EQ(lines[0]["reason"], "file refused as suspect (no data records; no end-of-file record)");
   EXPECT_TRUE(lines[0]["forced"].is_null());
   EXPECT_EQ(lines[1]["forced"], json::array({"no data records", "no end-of-file record"}));
   EXPECT_FALSE(lines[1].contains("reason"));
@@ -431,7 +431,7 @@ TEST(RecordedRun, TheSettingsNameTheFileAndKeepTheirRecordSection) {
   const std::string file = fixture.dir.Write("tk.hex", testing::Type0Hex(64, 0x1000));
   EXPECT_EQ(fixture.Press(&Controller::ProgramTarget, 0, file), RunOutcome::Succeeded);
   ASSERT_EQ(Lines(fixture).size(), 1u);
-  EXPECT_EQ(Lines(fixture)[0]["port"], "\\\\.\\COM3");
+  EXPECT_EQ(Lines(fixture)[0]["port"], CanonicalPortName("\\\\.\\COM3"));
   ASSERT_TRUE(fixture.controller.Close(2));
   std::ifstream in(PathFromUtf8(fixture.settingsPath), std::ios::binary);
   const std::string saved(std::istreambuf_iterator<char>(in), {});
@@ -495,7 +495,7 @@ TEST_F(StandaloneRecord, ARunTheProgrammerReportsIsRecordedWhenItCloses) {
   const json& r = lines[1];
   EXPECT_EQ(r["operation"], "standalone");
   EXPECT_EQ(r["result"], "succeeded");
-  EXPECT_EQ(r["port"], "\\\\.\\COM1");
+  EXPECT_EQ(r["port"], CanonicalPortName("\\\\.\\COM1"));
   EXPECT_EQ(r["start"], IsoTimeText(kEpoch + start));
   EXPECT_EQ(r["end"], IsoTimeText(kEpoch + loop.Now()));
   // The values the reports carried, as the log shows them.
