@@ -184,6 +184,8 @@ std::string ReportJson(const YieldReport& r) {
   j.Close(']');
   j.Key("run_time").Open('{');
   j.Key("median_s").Seconds(r.runTimes.median).Key("p95_s").Seconds(r.runTimes.p95);
+  j.Key("from_s").Seconds(r.runTimes.bins.empty() ? std::nullopt
+                                                  : std::optional<double>(r.runTimes.fromSeconds));
   j.Key("bin_s").Seconds(r.runTimes.bins.empty() ? std::nullopt
                                                  : std::optional<double>(r.runTimes.binSeconds));
   j.Key("bins").Open('[');

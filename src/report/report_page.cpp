@@ -91,8 +91,9 @@ svg{width:100%;height:auto;display:block}
 svg.chart{max-height:60vh}
 svg text{font-family:inherit;fill:var(--ink)}
 table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
+.wide{overflow-x:auto}
 th,td{padding:.25em .5em;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
-th:first-child,td:first-child{text-align:left;white-space:normal;overflow-wrap:anywhere}
+th:first-child,td:first-child{text-align:left;white-space:normal;overflow-wrap:anywhere;min-width:8em}
 .flag{color:var(--bad);font-weight:700}
 .legend span{margin-right:1.2em}
 .sw{display:inline-block;width:.8em;height:.8em;border-radius:.15em;margin-right:.3em;vertical-align:-.05em}
@@ -150,11 +151,11 @@ std::string ReportPage(const YieldReport& r) {
     const double width = 1000;
     const double slot = width / static_cast<double>(r.byHour.size());
     const double height = 340;
-    const double top = 44;
+    const double top = 56;
     const double scale = (height - top - 46) / static_cast<double>(most);
     const double gap = std::min(16.0, slot * 0.2);
-    const bool counts = slot >= 34;
-    const std::size_t every = static_cast<std::size_t>(std::max(1.0, std::ceil(30.0 / slot)));
+    const bool counts = slot >= 44;
+    const std::size_t every = static_cast<std::size_t>(std::max(1.0, std::ceil(36.0 / slot)));
     p += "<svg class=\"chart\" viewBox=\"0 0 " + Number(width) + " " + Number(height) +
          "\" role=\"img\" aria-label=\"boards per hour\">";
     for (std::size_t i = 0; i < r.byHour.size(); ++i) {
@@ -171,16 +172,16 @@ std::string ReportPage(const YieldReport& r) {
       const std::string mid = Number(x + (slot - gap) / 2);
       if (counts) {
         p += Figure(at + ".passed", std::to_string(h.passed), {}, "text",
-                    "x=\"" + mid + "\" y=\"" + Number(base - good - bad - 18) +
-                        "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#1b7f3b\"");
+                    "x=\"" + mid + "\" y=\"" + Number(base - good - bad - 24) +
+                        "\" text-anchor=\"middle\" font-size=\"20\" fill=\"#1b7f3b\"");
         p += Figure(at + ".failed", std::to_string(h.failed), {}, "text",
                     "x=\"" + mid + "\" y=\"" + Number(base - good - bad - 4) +
-                        "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#c62828\"");
+                        "\" text-anchor=\"middle\" font-size=\"20\" fill=\"#c62828\"");
       }
       if (i % every == 0) {
         p += Figure(at + ".hour", h.hour.substr(11, 2), "hour", "text",
                     "x=\"" + mid + "\" y=\"" + Number(height - 16) +
-                        "\" text-anchor=\"middle\" font-size=\"18\"");
+                        "\" text-anchor=\"middle\" font-size=\"24\"");
       }
     }
     p += "</svg>";
@@ -194,7 +195,7 @@ std::string ReportPage(const YieldReport& r) {
   } else {
     std::int64_t most = 1;
     for (const StepFailures& s : r.byStep) most = std::max(most, s.count);
-    p += "<table><tr><th>step</th><th>failures</th><th></th></tr>";
+    p += "<div class=\"wide\"><table><tr><th>step</th><th>failures</th><th></th></tr>";
     for (std::size_t i = 0; i < r.byStep.size(); ++i) {
       const StepFailures& s = r.byStep[i];
       const std::string at = "by_step." + std::to_string(i);
@@ -215,11 +216,12 @@ std::string ReportPage(const YieldReport& r) {
            "style=\"height:1em\"><rect width=\"" +
            Number(share) + "\" height=\"10\" fill=\"#c62828\"/></svg></td></tr>";
     }
-    p += "</table>";
+    p += "</table></div>";
   }
   p += "</div><div>";
   // Yield per port, the one far below the others named.
-  p += "<h2>Yield per port</h2><table><tr><th>port</th><th>runs</th><th>yield</th><th></th></tr>";
+  p += "<h2>Yield per port</h2><div "
+       "class=\"wide\"><table><tr><th>port</th><th>runs</th><th>yield</th><th></th></tr>";
   for (std::size_t i = 0; i < r.byPort.size(); ++i) {
     const PortFigures& port = r.byPort[i];
     const std::string at = "by_port." + std::to_string(i);
@@ -232,7 +234,7 @@ std::string ReportPage(const YieldReport& r) {
          Number(share) + "\" height=\"10\" fill=\"" + (port.farBelow ? "#c62828" : "#1b7f3b") +
          "\"/></svg></td></tr>";
   }
-  p += "</table></div></div>\n";
+  p += "</table></div></div></div>\n";
 
   // The run-time distribution.
   p += "<h2>Run time</h2>";
@@ -240,7 +242,8 @@ std::string ReportPage(const YieldReport& r) {
     p += "<p>median " + Figure("run_time.median_s", Seconds(*r.runTimes.median)) +
          " s, <span data-fixed>95th</span> percentile " +
          Figure("run_time.p95_s", Seconds(*r.runTimes.p95)) + " s; bars of " +
-         Figure("run_time.bin_s", Seconds(r.runTimes.binSeconds)) + " s each</p>";
+         Figure("run_time.bin_s", Seconds(r.runTimes.binSeconds)) + " s each from " +
+         Figure("run_time.from_s", Seconds(r.runTimes.fromSeconds)) + " s</p>";
     std::int64_t most = 1;
     for (const std::int64_t n : r.runTimes.bins) most = std::max(most, n);
     const double slot = 1000.0 / static_cast<double>(r.runTimes.bins.size());
@@ -255,7 +258,7 @@ std::string ReportPage(const YieldReport& r) {
            Number(slot - 8) + "\" height=\"" + Number(h) + "\" fill=\"#455a64\"/>";
       p += Figure("run_time.bins." + std::to_string(i), std::to_string(n), {}, "text",
                   "x=\"" + Number(x + (slot - 8) / 2) + "\" y=\"" + Number(height - 24 - h) +
-                      "\" text-anchor=\"middle\" font-size=\"18\"");
+                      "\" text-anchor=\"middle\" font-size=\"22\"");
     }
     p += "<line x1=\"0\" x2=\"1000\" y1=\"" + Number(height - 20) + "\" y2=\"" +
          Number(height - 20) + "\" stroke=\"#5f6368\"/></svg>";
@@ -267,7 +270,7 @@ std::string ReportPage(const YieldReport& r) {
   const auto groups = [&p](std::string_view title, std::string_view key,
                            const std::vector<GroupFigures>& list, bool image) {
     p += "<h2>" + std::string(title) +
-         "</h2><table><tr><th></th><th>runs</th><th>passed</th>"
+         "</h2><div class=\"wide\"><table><tr><th></th><th>runs</th><th>passed</th>"
          "<th>failed</th><th>first pass</th><th>final</th></tr>";
     for (std::size_t i = 0; i < list.size(); ++i) {
       const GroupFigures& g = list[i];
@@ -280,7 +283,7 @@ std::string ReportPage(const YieldReport& r) {
            PercentFigure(at + ".first_pass_yield", g.figures.FirstPassYield()) + "</td><td>" +
            PercentFigure(at + ".final_yield", g.figures.FinalYield()) + "</td></tr>";
     }
-    p += "</table>";
+    p += "</table></div>";
   };
   p += "<div class=\"grid\"><div>";
   groups("By image", "by_image", r.byImage, true);
@@ -289,7 +292,8 @@ std::string ReportPage(const YieldReport& r) {
   p += "</div></div>\n";
 
   if (!r.eraseCounters.empty()) {
-    p += "<h2>Erase counters</h2><table><tr><th>programmer</th><th>erases</th><th>left</th>"
+    p += "<h2>Erase counters</h2><div "
+         "class=\"wide\"><table><tr><th>programmer</th><th>erases</th><th>left</th>"
          "<th>limit</th></tr>";
     for (std::size_t i = 0; i < r.eraseCounters.size(); ++i) {
       const EraseCounter& c = r.eraseCounters[i];
@@ -299,7 +303,7 @@ std::string ReportPage(const YieldReport& r) {
            Count(at + ".left", kEraseLimit - c.count) + "</td><td>" +
            Count(at + ".limit", kEraseLimit) + "</td></tr>";
     }
-    p += "</table>";
+    p += "</table></div>";
   }
   p += "\n</body></html>\n";
   return p;

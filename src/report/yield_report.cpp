@@ -160,16 +160,20 @@ void YieldTally::Add(const RunLine& run) {
   const std::int64_t instant = at.value_or(0);
 
   Count(all_, run, instant, verdict, passed);
-  key_.assign(run.hexSha256).append("\n").append(FileNameOf(run.hexFile));
-  auto image = images_.find(key_);
-  if (image == images_.end()) {
-    image = images_
-                .emplace(
-                    key_,
-                    Group{std::string(FileNameOf(run.hexFile)), std::string(run.hexSha256), {}, {}})
-                .first;
+  // By image: a run without a file (a read, an attempt before any file) has none.
+  if (!run.hexSha256.empty() || !run.hexFile.empty()) {
+    key_.assign(run.hexSha256).append("\n").append(FileNameOf(run.hexFile));
+    auto image = images_.find(key_);
+    if (image == images_.end()) {
+      image =
+          images_
+              .emplace(
+                  key_,
+                  Group{std::string(FileNameOf(run.hexFile)), std::string(run.hexSha256), {}, {}})
+              .first;
+    }
+    Count(image->second, run, instant, verdict, passed);
   }
-  Count(image->second, run, instant, verdict, passed);
   key_.assign(run.host);
   auto host = hosts_.find(key_);
   if (host == hosts_.end()) {
@@ -292,13 +296,16 @@ YieldReport YieldTally::Finish() {
     report.runTimes.median = n % 2 == 1 ? d[n / 2] : (double(d[n / 2 - 1]) + d[n / 2]) / 2.0;
     const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(n)));
     report.runTimes.p95 = d[std::max<std::size_t>(rank, 1) - 1];
+    // Twelve bins of a tenth of a second or more from the shortest whole second up.
+    const double from = std::floor(d.front());
     const double longest = d.back();
-    double bin = std::max(0.1, std::ceil(longest / kRunTimeBins * 10.0) / 10.0);
-    if (longest >= bin * kRunTimeBins) bin += 0.1;
+    double bin = std::max(0.1, std::ceil((longest - from) / kRunTimeBins * 10.0) / 10.0);
+    if (longest - from >= bin * kRunTimeBins) bin += 0.1;
+    report.runTimes.fromSeconds = from;
     report.runTimes.binSeconds = bin;
     report.runTimes.bins.assign(kRunTimeBins, 0);
     for (const float seconds : d) {
-      const auto at = std::min(kRunTimeBins - 1, static_cast<std::size_t>(seconds / bin));
+      const auto at = std::min(kRunTimeBins - 1, static_cast<std::size_t>((seconds - from) / bin));
       ++report.runTimes.bins[at];
     }
   }

@@ -87,7 +87,9 @@ struct EraseCounter {
 struct RunTimes {
   std::optional<double> median;  // seconds, of runs with a verdict
   std::optional<double> p95;
-  // Counts of run times in equal bins from 0 to the longest (for the page's chart).
+  // Counts of run times in equal bins from the shortest whole second to the longest (for the
+  // page's chart).
+  double fromSeconds = 0;
   double binSeconds = 0;
   std::vector<std::int64_t> bins;
 };
