@@ -11,6 +11,11 @@ case_name=$1 exe=$2 sim=$3 examples=$4
 KV218_WINE_BUILD=$5 . "$(dirname "$0")/../../scripts/wine-env"
 
 work=$(mktemp -d)
+# Runs without --record go to the default record in %LOCALAPPDATA%: the test's folder here,
+# never the user's.
+mkdir -p "$work/state"
+LOCALAPPDATA="Z:$(echo "$work/state" | tr / '\\')"
+export LOCALAPPDATA
 com="$WINEPREFIX/dosdevices/com5"
 sim_pid=
 cleanup() {
