@@ -79,8 +79,8 @@ std::string Line(std::uint64_t n) {
   std::snprintf(
       text, sizeof text,
       "{\"start\":\"%s\",\"end\":\"%s\",\"duration_s\":%u.%03u,\"operation\":\"program\","
-      "\"port\":\"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K%u-if00-port0\","
-      "\"hex_file\":\"/srv/production/firmware/tk-series/release-2026-11/tk_series_v%u.hex\","
+      "\"port\":\"/dev/ttyUSB%u\","
+      "\"hex_file\":\"/srv/fw/tk_series_v%u.hex\","
       "\"hex_sha256\":\"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a0%u\","
       "\"target_type\":0,\"image_checksum\":\"3ABD\",\"config_checksum\":\"1F2E\","
       "\"device_identity\":\"0xBF , 0x2118\",\"erase_counter\":null,\"result\":\"%s\","
