@@ -493,6 +493,7 @@ void Controller::RecordNotStarted(RunRecord::Kind kind, const std::string& reaso
                    ItemIndexOf(window_.SelectedType())},
                   clock_(), steadyClock_());
   recorder_.NotStarted(reason);
+  // Any outcome of a run that sent nothing names the line not-started.
   WriteRecord(recorder_.End(RunOutcome::NoFile, station_, clock_(), steadyClock_()));
 }
 

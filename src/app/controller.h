@@ -283,8 +283,8 @@ class Controller {
   SteadyClock steadyClock_;
   ReadKeeper keepRead_;
   std::string recordFile_;
-  bool makeRecordFolder_ = false;
-  bool simulated_ = false;  // the default record: its folder is made when missing
+  bool makeRecordFolder_ = false;  // the default record: its folder is made when missing
+  bool simulated_ = false;         // the runs' lines say "simulated": true
   RecordErrorReporter reportRecordError_;
   PortEventReporter reportPortEvent_;
   LoadFindingReporter reportLoadFinding_;
