@@ -4,14 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "protocol/frames.h"
-#include "protocol/receive_handler.h"
 #include "protocol/station.h"
-#include "testkit/immediate_loop.h"
+#include "runs/programmer_lines.h"
 #include "testkit/recording_window.h"
 
 namespace kv218 {
@@ -37,12 +37,11 @@ struct Host {
   Host() { station.port = &port; }
   Station station;
   RecordingWindow window;
-  testing::ImmediateLoop loop;
   NullPort port;
-  Frames frames{station, window};
+  Frames frames{station};
 };
 
-// A type-0 read-back data reply of 256 rows: store, count, and send the next request.
+// A type-0 read-back data reply of 256 rows: decoded and stored in the read-back image.
 void BM_DecodeType0DataReply(benchmark::State& state) {
   auto host = std::make_unique<Host>();
   host->station.image.HighestAddress = 0x2ABFF;
@@ -52,9 +51,8 @@ void BM_DecodeType0DataReply(benchmark::State& state) {
     host->station.transfer.ReadPhase = 2;
     host->station.transfer.ReadBlocks = 1;
     host->station.transfer.ReadRow = 0;
-    ReceiveHandler(host->station, host->window, host->loop, host->frames, reply.data(),
-                   reply.size(), 0);
-    host->window.progressCalls.clear();
+    host->station.awaited.Sent(reply.data(), reply.size(), true);  // the reply answers the request
+    ReceiveAndShow(host->station, host->window, reply.data(), reply.size(), std::time_t{0});
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
 }
@@ -65,8 +63,7 @@ void BM_ScanFullBurst(benchmark::State& state) {
   auto host = std::make_unique<Host>();
   std::vector<std::uint8_t> burst(kMaxBurst, 0x1B);
   for (auto _ : state) {
-    ReceiveHandler(host->station, host->window, host->loop, host->frames, burst.data(),
-                   burst.size(), 0);
+    ReceiveAndShow(host->station, host->window, burst.data(), burst.size(), std::time_t{0});
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * burst.size()));
 }

@@ -9,15 +9,15 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "port/port_channel.h"
 #include "protocol/frames.h"
-#include "protocol/receive_handler.h"
 #include "protocol/station.h"
-#include "testkit/immediate_loop.h"
+#include "runs/programmer_lines.h"
 #include "testkit/recording_window.h"
 
 namespace {
@@ -49,18 +49,21 @@ void Arbitrary(FuzzedDataProvider& input, T& field) {
 
 void ArbitraryState(FuzzedDataProvider& input, Station& station) {
   auto& t = station.transfer;
-  for (auto* field : {&t.ReadPhase, &t.ReadBlocks, &t.ReadRow, &t.ReadPage, &t.ReadOffset,
-                      &t.WritePhase, &t.WriteBlocks, &t.WriteRow, &t.FlashBlocks}) {
+  for (auto* field :
+       {&t.ReadPhase, &t.ReadBlocks, &t.ReadRow, &t.ReadPage, &t.ReadOffset, &t.WritePhase,
+        &t.WriteBlocks, &t.WriteRow, &t.FlashBlocks, &t.FlashBlockBytes}) {
     // Mostly small values, which reach the decoder's branches; sometimes any value at all.
     *field = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::int32_t>(-2, 300)
                                  : input.ConsumeIntegral<std::int32_t>();
   }
   Arbitrary(input, t.EraseCounter);
   auto& f = station.flags;
-  for (auto* flag : {&f.target.DeviceIdResult, &f.target.EraseDone, &f.target.WriteDone,
-                     &f.target.ReadDone, &f.target.ConfigWriteDone, &f.target.ConfigReadDone,
-                     &f.target.ResetDone, &f.flash.EraseCounterState, &f.flash.FlashEraseDone,
-                     &f.flash.CounterWriteDone, &f.flash.FlashWriteDone, &f.flash.FlashReadDone,
+  for (auto* flag : {&f.target.DeviceIdResult, &f.target.EraseDone, &f.target.WriteStarted,
+                     &f.target.WriteBlockDone, &f.target.ReadStarted, &f.target.ReadAddressSet,
+                     &f.target.ReadBlockDone, &f.target.ReadEnded, &f.target.ConfigWriteDone,
+                     &f.target.ConfigReadDone, &f.target.ResetDone, &f.target.AutoProgramDone,
+                     &f.flash.EraseCounterState, &f.flash.FlashEraseDone, &f.flash.CounterWriteDone,
+                     &f.flash.FlashBlockWritten, &f.flash.FlashBlockRead,
                      &f.flash.FlashConfigWriteDone, &f.flash.FlashConfigReadDone}) {
     *flag = input.ConsumeIntegralInRange<std::int32_t>(0, 2);
   }
@@ -79,20 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kv218::RecordingWindow window;
   window.targetType = input.ConsumeIntegralInRange<int>(-1, 4);
   ArbitraryState(input, *station);
-  kv218::Frames frames(*station, window);
-  kv218::testing::ImmediateLoop loop;
 
   for (int burst = 0; burst < 16 && input.remaining_bytes() > 0; ++burst) {
     const auto length = input.ConsumeIntegral<std::uint16_t>();
     if (length == 0xFFFF) {
-      kv218::ReceiveHandler(*station, window, loop, frames, station->rx.bytes.data(),
-                            station->rx.RxCount, 0);
+      kv218::ReceiveAndShow(*station, window, station->rx.bytes.data(), station->rx.RxCount,
+                            std::time_t{0});
     } else {
       const bool asked = input.ConsumeBool();
       const std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(length);
       // Half the bursts answer the command they name, so the replies' handling runs too.
       if (asked) station->awaited.Sent(bytes.data(), bytes.size(), true);
-      kv218::ReceiveHandler(*station, window, loop, frames, bytes.data(), bytes.size(), 0);
+      kv218::ReceiveAndShow(*station, window, bytes.data(), bytes.size(), std::time_t{0});
     }
     if (station->rx.RxCount > kMaxBurst || station->TimeOutCount != 0) std::abort();
   }

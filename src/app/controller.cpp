@@ -12,10 +12,10 @@
 #include "port/port_open_error.h"
 #include "port/receive_thread.h"
 #include "port/system_port.h"
-#include "protocol/receive_handler.h"
 #include "record/record_location.h"
 #include "record/record_platform.h"
 #include "runs/flash_download.h"
+#include "runs/programmer_lines.h"
 #include "runs/read_only_sessions.h"
 #include "runs/target_sequence.h"
 
@@ -101,7 +101,7 @@ Controller::Controller(WindowOps& window, MessageLoop& loop, SettingsLocation se
         WriteRecord(std::move(record));
       }),
       hostName_(HostName()),
-      frames_(station_, window_) {
+      frames_(station_) {
   if (!makePort_) makePort_ = [] { return MakeSystemPort(); };
   // The recorder hears every run and keeps what it heard only while it records one.
   station_.events = &failureWatch_;
@@ -184,6 +184,7 @@ void Controller::ClosePort() {
 
 void Controller::EndStandaloneWatch() {
   standalone_.Abandon(recordStandalone_);
+  SetAside(station_.reportCarry);
   UpdateIdleTickTimer();
 }
 
@@ -555,27 +556,11 @@ void Controller::RequestClose() {
 }
 
 void Controller::OnBurst(const std::uint8_t* data, std::size_t count) {
-  if (inBurst_) {
-    // Only possible when the bursts come as plain messages (the in-process simulator): the
-    // reply decoding handles messages while it runs, and must not be entered twice.
-    heldBursts_.emplace_back(data, data + count);
-    return;
-  }
-  inBurst_ = true;
-  HandleBurst(data, count);
-  while (!heldBursts_.empty()) {
-    const std::vector<std::uint8_t> held = std::move(heldBursts_.front());
-    heldBursts_.pop_front();
-    HandleBurst(held.data(), held.size());
-  }
-  inBurst_ = false;
-}
-
-void Controller::HandleBurst(const std::uint8_t* data, std::size_t count) {
-  // A stand-alone run's record goes to the disk before its closing report is shown.
-  standalone_.OnBurst(data, std::min(count, kMaxBurst), clock_(), recordStandalone_,
-                      steadyClock_());
-  ReceiveHandler(station_, window_, loop_, followUp_, data, count);
+  // Each status report is found once and heard by the stand-alone watch first, so that a
+  // stand-alone run's record is written before its closing report is shown.
+  standalone_.Heard();
+  StandaloneReports watched(standalone_, clock_(), recordStandalone_, steadyClock_());
+  ReceiveAndShow(station_, window_, data, count, &watched);
   UpdateIdleTickTimer();
   ++burstsHandled_;
 }

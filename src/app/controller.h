@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -197,8 +196,8 @@ class Controller {
   bool ConfirmClose();
 
   // One burst from the programmer, on the window thread: the receive thread's handler (and
-  // the in-process simulator's receiver). A burst that arrives while another is being handled
-  // waits until that one has returned, as it would behind a blocked receive thread.
+  // the in-process simulator's receiver). Its status reports go to the stand-alone watch and
+  // the log, its note to the log, its reply into the station, where the run's wait sees it.
   void OnBurst(const std::uint8_t* data, std::size_t count);
 
   Station& station() { return station_; }
@@ -252,7 +251,6 @@ class Controller {
   void UpdateIdleTickTimer();
   void ReopenLostPort();
   RunOutcome RunExclusive(RunOutcome (*sequence)(RunContext&), RunRecord::Kind kind);
-  void HandleBurst(const std::uint8_t* data, std::size_t count);
   void WriteRecord(RunRecord record);
   // The record of the run in progress, written and on the disk: as its closing line is about
   // to be shown, or after the run for one without (interrupted, refused).
@@ -300,7 +298,6 @@ class Controller {
   Station station_;
   Frames frames_;
   RunControl control_;
-  RunFollowUp followUp_{frames_, control_};  // the block transfers' frames, none after a close
   std::unique_ptr<PortChannel> port_;
   ReplyEnd replyEnd_;
   bool forceSilenceFraming_ = false;
@@ -316,8 +313,6 @@ class Controller {
   RunOutcome lastOutcome_ = RunOutcome::Succeeded;
   BoardStateTracker board_;
 
-  bool inBurst_ = false;
-  std::deque<std::vector<std::uint8_t>> heldBursts_;
   std::uint64_t burstsHandled_ = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "app/next_step.h"
 
-#include "protocol/run_log.h"
+#include "runs/run_log.h"
 
 namespace kv218 {
 

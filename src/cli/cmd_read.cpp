@@ -65,7 +65,8 @@ int RunRead(const CommonOptions& common, const SessionOptions& options, const st
   // closing line, its record and its exit status alike.
   ReplacementFile& output = *made;
   controller.SetReadKeeper([&]() -> std::optional<std::string> {
-    const std::string text = HexTextOf(controller.station().image, session.window().SelectedType());
+    const std::string text =
+        HexTextOf(controller.station().readBack, session.window().SelectedType());
     if (output.Write(text) && output.Commit()) return std::nullopt;
     std::cerr << "kv218 read: cannot write " << ShownText(out) << ": " << output.Error() << '\n';
     return "<<ERROR>> Unable to write to " + ShownText(out) + ": " + output.Error();

@@ -106,15 +106,18 @@ void Crew::Run(PortJob& job) {
   QueueLoop loop(std::chrono::milliseconds(options_.tickMs));  // this thread's window thread
   ConsoleWindow window(output_, job.row);
   window.SetSelectedType(targetType_);
-  Controller controller(window, loop, SettingsLocationOf(common_), [&job, &loop, &controller] {
-    auto port = job.simulator ? job.simulator->MakePort(
-                                    loop,
-                                    [&controller](const std::uint8_t* data, std::size_t count) {
-                                      controller.OnBurst(data, count);
-                                    })
-                              : MakeSystemPort();
-    return std::make_unique<MeteredPort>(std::move(port), job.line);
-  });
+  // On the heap: its station's two image buffers are more than a thread's stack should hold.
+  std::unique_ptr<Controller> owned;
+  owned = std::make_unique<Controller>(
+      window, loop, SettingsLocationOf(common_), [&job, &loop, &owned] {
+        auto port = job.simulator
+                        ? job.simulator->MakePort(
+                              loop, [&owned](const std::uint8_t* data,
+                                             std::size_t count) { owned->OnBurst(data, count); })
+                        : MakeSystemPort();
+        return std::make_unique<MeteredPort>(std::move(port), job.line);
+      });
+  Controller& controller = *owned;
   controller.ReadSettingsFile();
   if (options_.silenceFraming) controller.ForceSilenceFraming();
   controller.SetLoadOptions({.strict = options_.strict});

@@ -45,4 +45,9 @@ void BlankImage(MemoryImage& image, ImageLayout layout) {
   }
 }
 
+void PresetReadBack(MemoryImage& image) {
+  std::uint8_t* bytes = image.ProgramImage.data();
+  for (std::size_t i = 0; i < kProgramRows24 * kRowBytes; ++i) bytes[i] = i % 4 == 0 ? 0x00 : 0xFF;
+}
+
 }  // namespace kv218

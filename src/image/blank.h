@@ -16,6 +16,9 @@ void BlankImage16(MemoryImage& image);
 void BlankImage1K(MemoryImage& image);
 // The erased state of layout's rows, as one of the three above.
 void BlankImage(MemoryImage& image, ImageLayout layout);
+// The read-back start preset: every 4-byte group of rows 0..21,887 becomes 00 FF FF FF, so
+// words the programmer never returns read as erased; the rows above keep their bytes.
+void PresetReadBack(MemoryImage& image);
 // All twelve configuration registers to 0, before a configuration read-back.
 void ClearConfigBytes(MemoryImage& image);
 

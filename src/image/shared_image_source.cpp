@@ -71,7 +71,7 @@ void ShowAgain(const std::vector<Effect>& effects, WindowOps& window) {
 
 struct SharedImageSource::Reading {
   std::string path;
-  TargetType targetType = TargetType::TkSeries;
+  TargetType targetType = TargetType::TkSeries;  // set by each reading before it is used
   std::int32_t bias = 0;
   bool strict = false;
   MemoryImage image;

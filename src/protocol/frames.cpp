@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "protocol/run_log.h"
-
 namespace kv218 {
 namespace {
 
@@ -70,16 +68,7 @@ void AddWords24(TxBuffer& tx, const MemoryImage& image, std::int64_t first, std:
   }
 }
 
-// The read-back start preset: every 4-byte group of rows 0..21,887 becomes 00 FF FF FF, so
-// words the programmer never returns read as erased.
-void PresetReadBack(MemoryImage& image) {
-  std::uint8_t* bytes = image.ProgramImage.data();
-  for (std::size_t i = 0; i < kProgramRows24 * kRowBytes; ++i) bytes[i] = i % 4 == 0 ? 0x00 : 0xFF;
-}
-
 }  // namespace
-
-RunLog Frames::Log() { return RunLog(window_, *station_.events); }
 
 void Frames::BeginRun() {
   Begin(station_.tx, "MS");
@@ -95,7 +84,6 @@ void Frames::ReadDeviceId() { ReadDeviceId(-1); }
 
 void Frames::ReadDeviceId(int family) {
   Begin(station_.tx, family, "RI");
-  Log().Step(kReadDeviceIdStep);
   Send(station_);
 }
 
@@ -103,7 +91,6 @@ void Frames::BulkErase() { BulkErase(-1); }
 
 void Frames::BulkErase(int family) {
   Begin(station_.tx, family, "E");
-  Log().Step(kBulkEraseStep);
   Send(station_);
 }
 
@@ -113,7 +100,6 @@ void Frames::WriteProgram() {
   switch (t.WritePhase) {
     case 0:
       Begin(tx, "WDS");
-      Log().Step(kWriteProgramStep);
       t.WriteRow = 0;
       t.WriteBlocks = 0;
       break;
@@ -137,7 +123,6 @@ void Frames::WriteProgram(int family) {
   switch (t.WritePhase) {
     case 0:
       Begin(tx, family, "WS");
-      Log().Step(kWriteProgramStep);
       t.WriteRow = 0;
       t.WriteBlocks = 0;
       break;
@@ -153,27 +138,11 @@ void Frames::WriteProgram(int family) {
   Send(station_);
 }
 
-void Frames::ReadProgram() { ReadProgram24(kReadProgramStep); }
-
-void Frames::ReadProgram(int family) { ReadProgram16(family, kReadProgramStep); }
-
-void Frames::ReadProgramAs(TargetType targetType, std::string_view stepLine) {
-  const TargetTypeRow* row = RowOf(targetType);
-  if (row != nullptr && row->layout == ImageLayout::Words24) {
-    ReadProgram24(stepLine);
-  } else {
-    ReadProgram16(FamilyOf(targetType), stepLine);
-  }
-}
-
-void Frames::ReadProgram24(std::string_view stepLine) {
+void Frames::ReadProgram() {
   const TransferState& t = station_.transfer;
   TxBuffer& tx = station_.tx;
   switch (t.ReadPhase) {
     case 0:
-      window_.SetProgress(0);
-      Log().Step(stepLine);
-      PresetReadBack(station_.image);
       Begin(tx, "RDS");
       break;
     case 1:  // the first address: page 0, offset 0
@@ -201,13 +170,10 @@ void Frames::ReadProgram24(std::string_view stepLine) {
   Send(station_);
 }
 
-void Frames::ReadProgram16(int family, std::string_view stepLine) {
+void Frames::ReadProgram(int family) {
   TxBuffer& tx = station_.tx;
   switch (station_.transfer.ReadPhase) {
     case 0:
-      window_.SetProgress(0);
-      Log().Step(stepLine);
-      PresetReadBack(station_.image);
       Begin(tx, family, "RDS");
       break;
     case 1:
@@ -223,15 +189,11 @@ void Frames::ReadProgram16(int family, std::string_view stepLine) {
 void Frames::WriteConfig() {
   Begin(station_.tx, "WC");
   for (std::uint8_t value : station_.image.ConfigBytes) station_.tx.TxAdd(value);
-  Log().Step(kWriteConfigStep);
   Send(station_);
 }
 
-void Frames::ReadConfig() { ReadConfig(kReadConfigStep); }
-
-void Frames::ReadConfig(std::string_view stepLine) {
+void Frames::ReadConfig() {
   Begin(station_.tx, "RC");
-  Log().Step(stepLine);
   Send(station_);
 }
 
@@ -241,10 +203,8 @@ void Frames::ResetTarget() {
 }
 
 void Frames::AutoProgram() {
-  window_.SetProgress(0);
   Begin(station_.tx, "TA");
   AddRows(station_.tx, station_.image, 0, static_cast<std::int64_t>(kProgramRows1K));
-  Log().Step(kAutoProgramStep);
   Send(station_);
 }
 

@@ -5,35 +5,38 @@
 #include <utility>
 
 #include "protocol/reply_decoder.h"
-#include "protocol/status_reports.h"
 
 namespace kv218 {
 
-void ReceiveHandler(Station& station, WindowOps& window, MessageLoop& loop,
-                    FollowUpSender& followUp, const std::uint8_t* data, std::size_t count) {
-  ReceiveHandler(station, window, loop, followUp, data, count, std::time(nullptr));
+namespace {
+constexpr std::uint8_t kReplyLead = 0x1F;
 }
 
-void ReceiveHandler(Station& station, WindowOps& window, MessageLoop& loop,
-                    FollowUpSender& followUp, const std::uint8_t* data, std::size_t count,
-                    std::time_t now) {
+BurstKind ReceiveHandler(Station& station, const std::uint8_t* data, std::size_t count,
+                         StatusReportSink& reports) {
   RxBuffer& rx = station.rx;
   count = std::min(count, kMaxBurst);
   // Every read overwrites the buffer from its start; bytes past the count are never looked at.
   if (count > 0 && data != rx.bytes.data()) std::memmove(rx.bytes.data(), data, count);
   rx.RxCount = static_cast<std::uint32_t>(count);
 
-  LogStatusReports(window, station.reportCarry, rx.bytes.data(), count, now);
+  // Reports inside a burst that begins with a reply are data the host asked for, and an empty
+  // read leaves no cut-off report to a stand-alone run.
+  if (count == 0) SetAside(station.reportCarry);
+  const bool inReply = count > 0 && rx.bytes[0] == kReplyLead;
+  ForEachStatusReport(station.reportCarry, rx.bytes.data(), count, inReply,
+                      [&reports](const StatusReport& report, bool aside) {
+                        reports.OnStatusReport(report, aside);
+                      });
   station.TimeOutCount = 0;  // any byte at all shows the programmer is alive
-  // The rest of a note longer than one read is more of the note, shown as such: no reply.
+  // The rest of a note longer than one read is more of the note: no reply.
   const bool continued = std::exchange(station.noteContinues, false);
-  if (continued) LogNoteContinued(window, rx.bytes.data(), count);
-  if (continued || LogInformationReply(window, rx.bytes.data(), count)) {
+  if (continued || NoteOf(rx.bytes.data(), count) != NoteKind::None) {
     station.noteContinues = count == kMaxBurst && (continued || rx.bytes[2] == 'F');
     if (!station.noteContinues) ++station.notesEnded;
-    return;
+    return continued ? BurstKind::NoteContinued : BurstKind::Note;
   }
-  DecodeReply(station, window, loop, followUp, now);
+  return DecodeReply(station) ? BurstKind::Reply : BurstKind::Other;
 }
 
 }  // namespace kv218

@@ -5,27 +5,18 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <string_view>
 
-#include "ground/text.h"
-#include "protocol/run_log.h"
 #include "protocol/status_reports.h"
 
 namespace kv218 {
 namespace {
 
-// One read being decoded, with everything its handling touches.
+// One read being decoded.
 struct Reply {
   Station& station;
-  WindowOps& window;
-  MessageLoop& loop;
-  FollowUpSender& followUp;
   const std::uint8_t* b;
   std::size_t count;
-  std::time_t now;
-  int family;  // 0 for the '8' replies (type 1), 1 for the '9' replies (type 2)
-  RunLog log;  // the step results and closing line, told to the station's RunEvents
 };
 
 using Handler = void (*)(Reply&);
@@ -35,42 +26,18 @@ struct Entry {
   std::size_t length;        // bytes the handling reads: a shorter read is not this reply
   std::size_t whole;         // bytes the programmer sends for it
   Handler handle;
-  int family;
 };
-
-// The gauge value done * 100 / total, truncated. A total of 0 (a nonsense HighestAddress)
-// shows a finished transfer instead of dividing by zero.
-int Percent(std::int64_t done, std::int64_t total) {
-  if (total == 0) return 100;
-  const std::int64_t percent = done * 100 / total;
-  return static_cast<int>(std::clamp<std::int64_t>(percent, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
-}
 
 std::int32_t AdvanceRow(std::int32_t row, std::int64_t rows) {
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(row + rows, std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t BlockTotalNow(const Station& station) {
-  return BlockTotal(station.image.HighestAddress);
-}
-
-// The 16 bytes of ProgramImage row `row`, or null for a row outside the image: read-back data
-// for rows the image does not have are dropped.
+// The 16 bytes of row `row` of the read-back image, or null for a row outside it: read-back
+// data for rows the image does not have are dropped.
 std::uint8_t* ImageRow(MemoryImage& image, std::int64_t row) {
   if (row < 0 || row >= static_cast<std::int64_t>(kImageRows)) return nullptr;
   return image.ProgramImage.data() + static_cast<std::size_t>(row) * kRowBytes;
-}
-
-void Complete(Reply& r) { r.log.Result(" OK"); }
-
-// The end of a program-memory read-back: a read-back that lost data in any block is no
-// read-back of the target, whatever the image held where the data should have gone.
-void FinishReadBack(Reply& r) {
-  const bool whole = r.station.transfer.ShortBlocks == 0;
-  r.log.Result(whole ? " OK" : " NG");
-  r.station.flags.target.ReadDone = whole ? 1 : 2;
 }
 
 // --- identity, acknowledgements, results -------------------------------------------------
@@ -78,82 +45,50 @@ void FinishReadBack(Reply& r) {
 void Identity24(Reply& r) {
   const unsigned w1 = r.b[3] + 256u * r.b[4];
   const unsigned w2 = r.b[5] + 256u * r.b[6];
-  const bool accepted = w1 == 0x00BF;
-  r.log.Result(accepted ? " OK" : " NG");
-  r.log.Identity("0x" + Hex(w1, 2) + " , 0x" + Hex(w2, 4));
-  r.station.flags.target.DeviceIdResult = accepted ? 1 : 2;
+  r.station.identity = {w1, w2, 4};
+  r.station.flags.target.DeviceIdResult = w1 == 0x00BF ? 1 : 2;
 }
 
 void Identity16(Reply& r) {
   const std::uint8_t b4 = r.b[4];
   const std::uint8_t b5 = r.b[5];
-  const bool accepted = b5 == 0x1C && (b4 & 0x20) != 0;
-  r.log.Result(accepted ? " OK" : " NG");
-  r.log.Identity("0x" + Hex(b5, 2) + " , 0x" + Hex(b4, 2));
-  r.station.flags.target.DeviceIdResult = accepted ? 1 : 2;
+  r.station.identity = {b5, b4, 2};
+  r.station.flags.target.DeviceIdResult = b5 == 0x1C && (b4 & 0x20) != 0 ? 1 : 2;
 }
 
-void ConfigWritten(Reply& r) {
-  Complete(r);
-  r.station.flags.target.ConfigWriteDone = 1;
-}
+void ConfigWritten(Reply& r) { r.station.flags.target.ConfigWriteDone = 1; }
 
 void ConfigRead(Reply& r) {
-  std::memcpy(r.station.image.ConfigBytes.data(), r.b + 3, kConfigCount);
-  Complete(r);
+  std::memcpy(r.station.readBack.ConfigBytes.data(), r.b + 3, kConfigCount);
   r.station.flags.target.ConfigReadDone = 1;
 }
 
-void Erased(Reply& r) {
-  Complete(r);
-  r.station.flags.target.EraseDone = 1;
-}
+void Erased(Reply& r) { r.station.flags.target.EraseDone = 1; }
 
-void ResetAcknowledged(Reply& r) {
-  Complete(r);
-  r.station.flags.target.ResetDone = 1;
-}
+void ResetAcknowledged(Reply& r) { r.station.flags.target.ResetDone = 1; }
 
-void AutoProgramResult(Reply& r) {
-  r.window.SetProgress(100);
-  r.loop.PumpMessages();
-  const bool succeeded = r.b[3] != 0;
-  r.log.Result(succeeded ? " OK" : " NG");
-  r.log.Ended(succeeded, r.now);
-  r.station.flags.target.AutoProgramResult = r.b[3];
-  r.station.flags.target.DeviceIdResult = 1;  // the value that ends the sequence's wait
-}
+void AutoProgramResult(Reply& r) { r.station.flags.target.AutoProgramDone = r.b[3] != 0 ? 1 : 2; }
 
-// --- type-0 read-back ---------------------------------------------------------------------
+// --- read-back ----------------------------------------------------------------------------
 
-void ReadStart24(Reply& r) {
-  TransferState& t = r.station.transfer;
-  t.ReadPhase = 1;
-  t.ReadBlocks = 0;
-  t.ReadRow = 0;
-  t.ReadPage = 0;
-  t.ReadOffset = 0;
-  t.ShortBlocks = 0;
-  r.followUp.ReadProgram();
-}
+void ReadStarted(Reply& r) { r.station.flags.target.ReadStarted = 1; }
 
-void ReadAddressSet(Reply& r) {
-  r.station.transfer.ReadPhase = 2;
-  r.followUp.ReadProgram();
-}
+void ReadAddressSet(Reply& r) { r.station.flags.target.ReadAddressSet = 1; }
+
+void ReadEnded(Reply& r) { r.station.flags.target.ReadEnded = 1; }
 
 // Groups of 12 bytes from index 4, four 3-byte words each, lowest byte first; a row holds
 // each word as pad 00, high, middle, low. Only whole groups that arrived are stored, and the
 // block always takes its 256 rows, so a short reply leaves the rest of its rows as preset and
 // the next block still lands where it belongs; the block is counted as short.
-void StoreWords24(Reply& r) {
+void ReadData24(Reply& r) {
   constexpr std::size_t kHead = 4;
   constexpr std::size_t kGroup = 12;
   TransferState& t = r.station.transfer;
   const std::size_t groups = (r.count - kHead) / kGroup;
   if (groups < static_cast<std::size_t>(kReadBlockRows24)) t.ShortBlocks += 1;
   for (std::size_t g = 0; g < groups; ++g) {
-    std::uint8_t* row = ImageRow(r.station.image, std::int64_t{t.ReadRow} + std::int64_t(g));
+    std::uint8_t* row = ImageRow(r.station.readBack, std::int64_t{t.ReadRow} + std::int64_t(g));
     if (row == nullptr) continue;
     const std::uint8_t* p = r.b + kHead + g * kGroup;
     for (std::size_t k = 0; k < 4; ++k) {
@@ -164,54 +99,18 @@ void StoreWords24(Reply& r) {
     }
   }
   t.ReadRow = AdvanceRow(t.ReadRow, std::max<std::int64_t>(std::int64_t(groups), kReadBlockRows24));
-}
-
-void ReadData24(Reply& r) {
-  TransferState& t = r.station.transfer;
-  StoreWords24(r);
-  t.ReadBlocks = CountUp(t.ReadBlocks);
-  r.loop.PumpMessages();
-  const std::int32_t total = BlockTotalNow(r.station);
-  r.window.SetProgress(Percent(t.ReadBlocks, total));
-  t.ReadOffset = CountUp(t.ReadOffset, 0x800);
-  if (t.ReadBlocks % 4 == 0) {
-    // Every fourth block the programmer wants its address again, on a new page past 64 K.
-    if (t.ReadOffset == 0x10000) {
-      t.ReadPage = CountUp(t.ReadPage);
-      t.ReadOffset = 0;
-    }
-    t.ReadPhase = 4;
-  } else {
-    t.ReadPhase = t.ReadBlocks < total ? 2 : 3;
-  }
-  r.followUp.ReadProgram();
-}
-
-void ReadEnd(Reply& r) {
-  r.station.transfer.ReadPhase = 0;
-  FinishReadBack(r);
-}
-
-// --- types 1 and 2 read-back --------------------------------------------------------------
-
-void ReadStart16(Reply& r) {
-  TransferState& t = r.station.transfer;
-  t.ReadPhase = 1;
-  t.ReadBlocks = 0;
-  t.ReadRow = 0;
-  t.ShortBlocks = 0;
-  r.followUp.ReadProgram(r.family);
+  r.station.flags.target.ReadBlockDone = 1;
 }
 
 // Rows of 16 bytes from index 5, each byte pair swapped. Whole rows only, and a short block
 // counted, as for type 0.
-void StoreRows16(Reply& r) {
+void ReadData16(Reply& r) {
   constexpr std::size_t kHead = 5;
   TransferState& t = r.station.transfer;
   const std::size_t rows = (r.count - kHead) / kRowBytes;
   if (rows < static_cast<std::size_t>(kReadBlockRows16)) t.ShortBlocks += 1;
   for (std::size_t g = 0; g < rows; ++g) {
-    std::uint8_t* row = ImageRow(r.station.image, std::int64_t{t.ReadRow} + std::int64_t(g));
+    std::uint8_t* row = ImageRow(r.station.readBack, std::int64_t{t.ReadRow} + std::int64_t(g));
     if (row == nullptr) continue;
     const std::uint8_t* p = r.b + kHead + g * kRowBytes;
     for (std::size_t m = 0; m < kRowBytes / 2; ++m) {
@@ -220,144 +119,46 @@ void StoreRows16(Reply& r) {
     }
   }
   t.ReadRow = AdvanceRow(t.ReadRow, std::max<std::int64_t>(std::int64_t(rows), kReadBlockRows16));
-}
-
-void ReadData16(Reply& r) {
-  TransferState& t = r.station.transfer;
-  StoreRows16(r);
-  t.ReadBlocks = CountUp(t.ReadBlocks);
-  r.loop.PumpMessages();
-  const std::int32_t total = RowOfFrames(r.family).transferBlocks;
-  r.window.SetProgress(Percent(t.ReadBlocks, total));
-  if (t.ReadBlocks < total) {
-    r.followUp.ReadProgram(r.family);
-    return;
-  }
-  FinishReadBack(r);
-  t.ReadPhase = 0;
+  r.station.flags.target.ReadBlockDone = 1;
 }
 
 // --- program-memory writes ----------------------------------------------------------------
 
-void WriteStart24(Reply& r) {
-  r.station.transfer.WritePhase = 1;
-  r.followUp.WriteProgram();
-}
+void WriteStarted(Reply& r) { r.station.flags.target.WriteStarted = 1; }
 
-void WriteStart16(Reply& r) {
-  r.station.transfer.WritePhase = 1;
-  r.followUp.WriteProgram(r.family);
-}
-
-void FinishWrite(Reply& r) {
-  r.station.transfer.WritePhase = 0;
-  Complete(r);
-  r.station.flags.target.WriteDone = 1;
-}
-
-void WriteData24(Reply& r) {
-  TransferState& t = r.station.transfer;
-  t.WriteBlocks = CountUp(t.WriteBlocks);
-  const std::int32_t total = BlockTotalNow(r.station);
-  r.window.SetProgress(Percent(t.WriteBlocks, total));
-  r.loop.PumpMessages();
-  if (t.WriteBlocks < total) {
-    r.followUp.WriteProgram();
-  } else {
-    FinishWrite(r);
-  }
-}
-
-void WriteData16(Reply& r) {
-  TransferState& t = r.station.transfer;
-  t.WriteBlocks = CountUp(t.WriteBlocks);
-  const std::int32_t total = RowOfFrames(r.family).transferBlocks;
-  r.window.SetProgress(Percent(t.WriteBlocks, total));
-  r.loop.PumpMessages();
-  if (t.WriteBlocks < total) {
-    r.followUp.WriteProgram(r.family);
-  } else {
-    FinishWrite(r);
-  }
-}
+void WriteData(Reply& r) { r.station.flags.target.WriteBlockDone = 1; }
 
 // --- programmer flash -----------------------------------------------------------------------
 
-void FlashErased(Reply& r) {
-  Complete(r);
-  r.station.flags.flash.FlashEraseDone = 1;
-}
+void FlashErased(Reply& r) { r.station.flags.flash.FlashEraseDone = 1; }
 
 // The flash data blocks: 2,048 bytes, 1,024 for a type that moves a single block.
 constexpr std::size_t kFlashReadBytes = 2048;
 constexpr std::size_t kFlashReadBytes1K = 1024;
 
-// The run's type (the window holds it for the run's length); a flash reply for no type is
-// taken as no reply.
-const TargetTypeRow* RunType(Reply& r) { return RowOf(r.window.SelectedType()); }
+void FlashWritten(Reply& r) { r.station.flags.flash.FlashBlockWritten = 1; }
 
-void FlashWritten(Reply& r) {
-  TransferState& t = r.station.transfer;
-  t.FlashBlocks = CountUp(t.FlashBlocks);
-  const TargetTypeRow* type = RunType(r);
-  if (type == nullptr) return;
-  const int last = type->flashLastBlock;
-  if (last == 0) {  // the single block
-    r.window.SetProgress(100);
-    r.station.flags.flash.FlashWriteDone = 1;
-    return;
-  }
-  r.window.SetProgress(Percent(t.FlashBlocks, last));
-  if (t.FlashBlocks <= last) {
-    r.followUp.FlashWriteData();
-  } else {
-    r.station.flags.flash.FlashWriteDone = 1;
-  }
-}
-
-// Copies the flash bytes that arrived (at most maxBytes, from index 4) into ProgramImage from
-// row firstRow on, never past the image's end. A block with fewer bytes is counted as short.
-void StoreFlashBytes(Reply& r, std::int64_t firstRow, std::size_t maxBytes) {
+// Copies the flash bytes that arrived (at most the run's type's block, from index 4) into the
+// read-back image from row ReadRow on, never past the image's end. A block with fewer bytes is
+// counted as short. For no type nothing is stored.
+void FlashReadBlock(Reply& r) {
   constexpr std::size_t kHead = 4;
-  if (r.count - kHead < maxBytes) r.station.transfer.ShortBlocks += 1;
+  TransferState& t = r.station.transfer;
+  r.station.flags.flash.FlashBlockRead = 1;
+  if (t.FlashBlockBytes <= 0) return;
+  const std::size_t maxBytes = static_cast<std::size_t>(t.FlashBlockBytes);
+  if (r.count - kHead < maxBytes) t.ShortBlocks += 1;
+  const std::int64_t firstRow = t.ReadRow;
   if (firstRow < 0 || firstRow >= static_cast<std::int64_t>(kImageRows)) return;
   const std::size_t start = static_cast<std::size_t>(firstRow) * kRowBytes;
   const std::size_t n = std::min({maxBytes, r.count - kHead, kImageBytes - start});
-  std::memcpy(r.station.image.ProgramImage.data() + start, r.b + kHead, n);
-}
-
-// The flash sequence judges the read-back and writes its line; the flag tells it whether any
-// block came short.
-void FinishFlashReadBack(Reply& r) {
-  r.station.flags.flash.FlashReadDone = r.station.transfer.ShortBlocks == 0 ? 1 : 2;
-}
-
-void FlashReadBlock(Reply& r) {
-  TransferState& t = r.station.transfer;
-  t.FlashBlocks = CountUp(t.FlashBlocks);
-  const TargetTypeRow* type = RunType(r);
-  if (type == nullptr) return;
-  const int last = type->flashReadLastBlock;
-  if (last == 0) {  // the single block: rows 0..63; ReadRow is not used
-    r.window.SetProgress(100);
-    StoreFlashBytes(r, 0, type->flashBlockBytes);
-    FinishFlashReadBack(r);
-    return;
-  }
-  r.window.SetProgress(Percent(t.FlashBlocks, last));
-  StoreFlashBytes(r, t.ReadRow, type->flashBlockBytes);
-  t.ReadRow = AdvanceRow(t.ReadRow, std::int64_t(type->flashBlockBytes / kRowBytes));
-  if (t.FlashBlocks <= last) {
-    r.followUp.FlashReadData();
-  } else {
-    FinishFlashReadBack(r);
-  }
+  std::memcpy(r.station.readBack.ProgramImage.data() + start, r.b + kHead, n);
 }
 
 void FlashConfigWritten(Reply& r) { r.station.flags.flash.FlashConfigWriteDone = 1; }
 
 void FlashConfigRead(Reply& r) {
-  std::memcpy(r.station.image.ConfigBytes.data(), r.b + 4, kConfigCount);
+  std::memcpy(r.station.readBack.ConfigBytes.data(), r.b + 4, kConfigCount);
   r.station.flags.flash.FlashConfigReadDone = 1;
 }
 
@@ -365,7 +166,6 @@ void EraseCounterRead(Reply& r) {
   const std::uint32_t counter = (std::uint32_t{r.b[4]} << 24) | (std::uint32_t{r.b[5]} << 16) |
                                 (std::uint32_t{r.b[6]} << 8) | std::uint32_t{r.b[7]};
   r.station.transfer.EraseCounter = counter;
-  r.log.EraseCounter(counter);
   r.station.flags.flash.EraseCounterState = counter < kEraseCounterLimit ? 1 : 2;
 }
 
@@ -382,40 +182,40 @@ constexpr std::size_t kFlashReadData1KBytes = 4 + kFlashReadBytes1K;
 // byte 0x1F), with the bytes its handling reads and the bytes the programmer sends. No two
 // heads can match the same read.
 constexpr std::array kReplies = {
-    Entry{"RI", 7, 7, Identity24, -1},
-    Entry{"8RI", 6, 6, Identity16, 0},
-    Entry{"9RI", 6, 6, Identity16, 1},
-    Entry{"WC", 3, 3, ConfigWritten, -1},
-    Entry{"RC", 3 + kConfigCount, 3 + kConfigCount, ConfigRead, -1},
-    Entry{"E", 2, 3, Erased, -1},  // the byte after 'E' is not looked at
-    Entry{"8E", 3, 3, Erased, 0},
-    Entry{"9E", 3, 3, Erased, 1},
-    Entry{"S", 2, 3, ResetAcknowledged, -1},  // nor the byte after 'S'
-    Entry{"RDS", 4, 4, ReadStart24, -1},
-    Entry{"RDC", 4, 4, ReadAddressSet, -1},
-    Entry{"RDD", 4, kReadData24Bytes, ReadData24, -1},
-    Entry{"RDE", 4, 4, ReadEnd, -1},
-    Entry{"8RDS", 5, 5, ReadStart16, 0},
-    Entry{"8RDD", 5, kReadData16Bytes, ReadData16, 0},
-    Entry{"9RDS", 5, 5, ReadStart16, 1},
-    Entry{"9RDD", 5, kReadData16Bytes, ReadData16, 1},
-    Entry{"WDS", 4, 4, WriteStart24, -1},
-    Entry{"WDD", 4, 4, WriteData24, -1},
-    Entry{"8WS", 4, 4, WriteStart16, 0},
-    Entry{"8WD", 4, 4, WriteData16, 0},
-    Entry{"9WS", 4, 4, WriteStart16, 1},
-    Entry{"9WD", 4, 4, WriteData16, 1},
-    Entry{"TA", 4, 4, AutoProgramResult, -1},
-    Entry{"FE", 3, 3, FlashErased, -1},
-    Entry{"8FE", 4, 4, FlashErased, 0},
-    Entry{"9FE", 4, 4, FlashErased, 1},
-    Entry{"TFE", 4, 4, FlashErased, -1},
-    Entry{"FWD", 4, 4, FlashWritten, -1},
-    Entry{"FRD", 4, kFlashReadDataBytes, FlashReadBlock, -1},
-    Entry{"FWC", 4, 4, FlashConfigWritten, -1},
-    Entry{"FRC", 4 + kConfigCount, 4 + kConfigCount, FlashConfigRead, -1},
-    Entry{"FRE", 8, 8, EraseCounterRead, -1},
-    Entry{"FWE", 4, 4, CounterWritten, -1},
+    Entry{"RI", 7, 7, Identity24},
+    Entry{"8RI", 6, 6, Identity16},
+    Entry{"9RI", 6, 6, Identity16},
+    Entry{"WC", 3, 3, ConfigWritten},
+    Entry{"RC", 3 + kConfigCount, 3 + kConfigCount, ConfigRead},
+    Entry{"E", 2, 3, Erased},  // the byte after 'E' is not looked at
+    Entry{"8E", 3, 3, Erased},
+    Entry{"9E", 3, 3, Erased},
+    Entry{"S", 2, 3, ResetAcknowledged},  // nor the byte after 'S'
+    Entry{"RDS", 4, 4, ReadStarted},
+    Entry{"RDC", 4, 4, ReadAddressSet},
+    Entry{"RDD", 4, kReadData24Bytes, ReadData24},
+    Entry{"RDE", 4, 4, ReadEnded},
+    Entry{"8RDS", 5, 5, ReadStarted},
+    Entry{"8RDD", 5, kReadData16Bytes, ReadData16},
+    Entry{"9RDS", 5, 5, ReadStarted},
+    Entry{"9RDD", 5, kReadData16Bytes, ReadData16},
+    Entry{"WDS", 4, 4, WriteStarted},
+    Entry{"WDD", 4, 4, WriteData},
+    Entry{"8WS", 4, 4, WriteStarted},
+    Entry{"8WD", 4, 4, WriteData},
+    Entry{"9WS", 4, 4, WriteStarted},
+    Entry{"9WD", 4, 4, WriteData},
+    Entry{"TA", 4, 4, AutoProgramResult},
+    Entry{"FE", 3, 3, FlashErased},
+    Entry{"8FE", 4, 4, FlashErased},
+    Entry{"9FE", 4, 4, FlashErased},
+    Entry{"TFE", 4, 4, FlashErased},
+    Entry{"FWD", 4, 4, FlashWritten},
+    Entry{"FRD", 4, kFlashReadDataBytes, FlashReadBlock},
+    Entry{"FWC", 4, 4, FlashConfigWritten},
+    Entry{"FRC", 4 + kConfigCount, 4 + kConfigCount, FlashConfigRead},
+    Entry{"FRE", 8, 8, EraseCounterRead},
+    Entry{"FWE", 4, 4, CounterWritten},
 };
 
 constexpr std::uint8_t kLead = 0x1F;
@@ -451,8 +251,7 @@ BurstSoFar ReplyEnd::Judge(const std::uint8_t* bytes, std::size_t count) const {
   return BurstSoFar::Open;
 }
 
-bool DecodeReply(Station& station, WindowOps& window, MessageLoop& loop, FollowUpSender& followUp,
-                 std::time_t now) {
+bool DecodeReply(Station& station) {
   const std::uint8_t* bytes = station.rx.bytes.data();
   const std::size_t count = std::min<std::size_t>(station.rx.RxCount, kMaxBurst);
   for (const Entry& entry : kReplies) {
@@ -462,10 +261,8 @@ bool DecodeReply(Station& station, WindowOps& window, MessageLoop& loop, FollowU
     // Only the answer to the command sent last counts, once: a late or repeated reply to an
     // earlier one would complete the wrong step.
     if (!station.awaited.Answers(entry.letters)) return false;
-    station.awaited.pending = false;  // a follow-up frame the handling sends is awaited anew
-    Reply reply{station,  window,       loop,
-                followUp, bytes,        count,
-                now,      entry.family, RunLog(window, *station.events)};
+    station.awaited.pending = false;  // the frame the run sends next is awaited anew
+    Reply reply{station, bytes, count};
     entry.handle(reply);
     return true;
   }

@@ -1,18 +1,15 @@
 #pragma once
-// Decodes the programmer's reply to a command frame: completes the step line, sets the reply
-// flags, stores read-back data, moves the gauge and sends the next frame of a block transfer.
-// A reply is recognised only at the first byte of a read, only from bytes of that read, and
-// only as the answer to the command sent last.
+// Decodes the programmer's reply to a command frame into results: the reply's flag, the values
+// it carries, read-back data in the station's read-back image. It writes no line and sends
+// nothing: the runs wait for the flag and go on from there. A reply is recognised only at the
+// first byte of a read, only from bytes of that read, and only as the answer to the command
+// sent last.
 
 #include <atomic>
-#include <ctime>
 
-#include "ground/message_loop.h"
 #include "ground/target_type.h"
-#include "ground/window_ops.h"
 #include "image/target_types.h"
 #include "port/port_channel.h"
-#include "protocol/follow_up.h"
 #include "protocol/station.h"
 
 namespace kv218 {
@@ -41,9 +38,7 @@ class ReplyEnd final : public BurstEnd {
 };
 
 // Decodes at most one reply from station.rx (its first RxCount bytes), and only the one that
-// answers the command awaited (station.awaited), once. now stamps the result line of
-// AutoProgram. Returns true when a reply was taken.
-bool DecodeReply(Station& station, WindowOps& window, MessageLoop& loop, FollowUpSender& followUp,
-                 std::time_t now);
+// answers the command awaited (station.awaited), once. Returns true when a reply was taken.
+bool DecodeReply(Station& station);
 
 }  // namespace kv218

@@ -1,7 +1,7 @@
 #pragma once
 // What a program, store, verify or read run did, told as it happens to whoever keeps the run's
 // record (the run recorder); the log shows the same in words, and the record never has to read them
-// back. Header-only seam, like WindowOps. All calls are made on the window thread.
+// back. Header-only seam. All calls are made on the window thread.
 
 #include <cstdint>
 #include <string_view>

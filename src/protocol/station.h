@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "image/kept_image.h"
 #include "image/memory_image.h"
 #include "port/port_channel.h"
 #include "protocol/awaited_reply.h"
@@ -24,10 +23,14 @@ struct RxBuffer {
 };
 
 struct Station {
+  // Two fixed buffers: the image written (the file as loaded, which the write frames are built
+  // from and the checks compare with) and the image read back (the read-back replies' data,
+  // which a read writes out).
   MemoryImage image;
-  KeptImage fileImage;  // the file as loaded, kept by a run before its read-back
+  MemoryImage readBack;
   std::string HexFileName;
   ReplyFlags flags;
+  IdentityRead identity;  // the last identity reply's words
   TransferState transfer;
   TxBuffer tx;
   RxBuffer rx;

@@ -1,17 +1,15 @@
 #pragma once
 // What the programmer sends on its own: the status reports of its stand-alone runs
-// (ESC 'S' code [values]) and the notes that answer QueryInfo. Both only log, as lines aside
-// (WindowOps::AppendAside): they may come in the middle of a step, whose result still belongs
-// on the step's line.
+// (ESC 'S' code [values]) and the notes that answer QueryInfo, found in the reads. Finding them
+// is all this does; the runs show them (runs/programmer_lines.h) and the record follows the
+// stand-alone runs (record/standalone_watch.h).
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <tuple>
 
-#include "ground/window_ops.h"
 #include "protocol/report_carry.h"
 
 namespace kv218 {
@@ -80,23 +78,37 @@ void ForEachStatusReport(const std::uint8_t* bytes, std::size_t count, OnReport&
 
 // The same for a stream of reads: a report that the end of a read cuts off (a pause of the
 // programmer split it) is kept in carry and reported, first, once the next read has brought
-// its missing bytes. Bytes of earlier reads are never taken otherwise.
+// its missing bytes. Bytes of earlier reads are never taken otherwise. onReport(report, aside):
+// aside is true for a report with a byte in a read that begins with a reply (inReply) or one
+// carried aside (ReportCarry::asideBits); such a report is data or a remnant, not part of a
+// stand-alone run.
 template <typename OnReport>
 void ForEachStatusReport(ReportCarry& carry, const std::uint8_t* bytes, std::size_t count,
-                         OnReport&& onReport) {
+                         bool inReply, OnReport&& onReport) {
   constexpr std::size_t kCarryBytes = std::tuple_size_v<decltype(ReportCarry::bytes)>;
   static_assert(kCarryBytes + 1 == StatusReportLength(kReportCodeWritten));
   ReportCarry next;
-  auto keep = [&next](const std::uint8_t* start, std::size_t n) {
+  // aside(k): whether byte k of the bytes scanned is aside.
+  auto keep = [&next](const std::uint8_t* start, std::size_t n, auto aside) {
     if (next.count > 0) return;  // the earliest cut-off start is kept; it holds the later ones
     std::copy(start, start + n, next.bytes.begin());
     next.count = n;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (aside(k)) next.asideBits = static_cast<std::uint8_t>(next.asideBits | (1u << k));
+    }
   };
-  auto scan = [&](const std::uint8_t* p, std::size_t n, std::size_t starts) {
+  auto scan = [&](const std::uint8_t* p, std::size_t n, std::size_t starts, auto aside) {
     for (std::size_t i = 0; i < starts; ++i) {
       const detail::ReportFit fit = detail::FitOfReport(p + i, n - i);
-      if (fit == detail::ReportFit::Whole) onReport(detail::ReportAt(p + i));
-      if (fit == detail::ReportFit::CutOff) keep(p + i, n - i);
+      if (fit == detail::ReportFit::Whole) {
+        const std::size_t length = StatusReportLength(p[i + 2]);
+        bool anyAside = false;
+        for (std::size_t k = i; k < i + length; ++k) anyAside = anyAside || aside(k);
+        onReport(detail::ReportAt(p + i), anyAside);
+      }
+      if (fit == detail::ReportFit::CutOff) {
+        keep(p + i, n - i, [&aside, i](std::size_t k) { return aside(i + k); });
+      }
     }
   };
   if (carry.count > 0) {
@@ -105,16 +117,15 @@ void ForEachStatusReport(ReportCarry& carry, const std::uint8_t* bytes, std::siz
     std::copy(carry.bytes.begin(), carry.bytes.begin() + carry.count, joined.begin());
     const std::size_t added = std::min(count, kCarryBytes);
     std::copy(bytes, bytes + added, joined.begin() + carry.count);
-    scan(joined.data(), carry.count + added, carry.count);
+    const std::size_t carried = carry.count;
+    const std::uint8_t bits = carry.asideBits;
+    scan(joined.data(), carried + added, carried, [carried, bits, inReply](std::size_t k) {
+      return k < carried ? ((bits >> k) & 1u) != 0 : inReply;
+    });
   }
-  scan(bytes, count, count);
+  scan(bytes, count, count, [inReply](std::size_t) { return inReply; });
   carry = next;
 }
-
-// Logs the status reports of one read, with carry across reads as above. now stamps codes 0,
-// 6 and 7.
-void LogStatusReports(WindowOps& window, ReportCarry& carry, const std::uint8_t* bytes,
-                      std::size_t count, std::time_t now);
 
 // How much of a read status reports take: the whole length of every report that starts in
 // bytes[0, count) (also one whose values are still to come), and whether the read ends in
@@ -125,12 +136,9 @@ struct StatusReportSpan {
 };
 StatusReportSpan SpanOfStatusReports(const std::uint8_t* bytes, std::size_t count);
 
-// Logs the information note the read begins with, if any: "<<NOTE>> FACTORY SETTING" for
-// 1F 2D 53, "<<NOTE>> " and the received text from index 2 on for 1F 2D 46, its control
-// characters shown as \xHH. True when the read was a note.
-bool LogInformationReply(WindowOps& window, const std::uint8_t* bytes, std::size_t count);
-// The next read of a note longer than one read: "<<NOTE>> (continued) " and its text, shown
-// as the note's.
-void LogNoteContinued(WindowOps& window, const std::uint8_t* bytes, std::size_t count);
+// What a read that begins with 1F 2D is: the note "FACTORY SETTING" (1F 2D 53), a note with
+// its text from index 2 on (1F 2D 46), or no note.
+enum class NoteKind { None, FactorySetting, Text };
+NoteKind NoteOf(const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace kv218

@@ -1,6 +1,7 @@
 #pragma once
-// Counters and phases of the block transfers, shared by the frame builders and the
-// reply decoding.
+// Counters and phases of the block transfers: the runs move them block by block, the frame
+// builders build each frame from them, and the reply decoding stores read-back data where they
+// point.
 
 #include <cstdint>
 
@@ -22,6 +23,8 @@ struct TransferState {
   // Read-back data replies of the current read-back (target or flash) that carried less than
   // a whole block. Such a read-back finishes with its flag at 2: it can never verify.
   std::int32_t ShortBlocks = 0;
+  // Bytes of one flash read-back block of the run's type (0 for no type: nothing is stored).
+  std::int32_t FlashBlockBytes = 0;
 };
 
 // counter + step, held at the largest value rather than overflowing: a programmer that keeps

@@ -4,7 +4,7 @@
 
 #include "ground/text.h"
 #include "ground/utf8_path.h"
-#include "protocol/run_log.h"
+#include "runs/run_log.h"
 
 namespace kv218 {
 

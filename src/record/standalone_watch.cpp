@@ -1,56 +1,44 @@
 #include "record/standalone_watch.h"
 
 #include "ground/text.h"
-#include "protocol/status_reports.h"
 
 namespace kv218 {
 
-namespace {
-constexpr std::uint8_t kReplyLead = 0x1F;
-}
-
-void StandaloneRunWatch::OnBurst(const std::uint8_t* data, std::size_t count, WallTime now,
-                                 const OnFinished& onFinished,
-                                 std::optional<SteadyTime> steadyNow) {
-  silentTicks_ = 0;
-  if (count == 0 || data[0] == kReplyLead) {
-    carry_ = {};
-    return;
+void StandaloneRunWatch::OnReport(const StatusReport& report, WallTime now,
+                                  const OnFinished& onFinished,
+                                  std::optional<SteadyTime> steadyNow) {
+  if (report.code == kReportStart) {
+    // An opening while a run is open: the programmer began again without closing the last.
+    if (open_) Finish(Ending::Unfinished, lastHeard_, std::nullopt, onFinished);
+    run_ = RunRecord{};
+    run_.start = now;
+    steadyStart_ = steadyNow;
   }
-  ForEachStatusReport(carry_, data, count, [&](const StatusReport& report) {
-    if (report.code == kReportStart) {
-      // An opening while a run is open: the programmer began again without closing the last.
-      if (open_) Finish(Ending::Unfinished, lastHeard_, std::nullopt, onFinished);
-      run_ = RunRecord{};
-      run_.start = now;
-      steadyStart_ = steadyNow;
-    }
-    switch (report.code) {
-      case kReportStart:
-        break;
-      case kReportReady:
-        run_.deviceReady = Hex(report.value, 2);
-        break;
-      case kReportCodeWritten:
-        run_.codeProgrammed = Hex(report.value, 4);
-        break;
-      case kReportCodeVerified:
-        run_.codeVerified = Hex(report.value, 4);
-        break;
-      case kReportConfigWritten:
-        run_.configProgrammed = Hex(report.value, 4);
-        break;
-      case kReportConfigVerified:
-        run_.configVerified = Hex(report.value, 4);
-        break;
-      default:
-        Finish(report.code == kReportSucceeded ? Ending::Succeeded : Ending::Failed, now, steadyNow,
-               onFinished);
-        return;
-    }
-    open_ = true;
-    lastHeard_ = now;
-  });
+  switch (report.code) {
+    case kReportStart:
+      break;
+    case kReportReady:
+      run_.deviceReady = Hex(report.value, 2);
+      break;
+    case kReportCodeWritten:
+      run_.codeProgrammed = Hex(report.value, 4);
+      break;
+    case kReportCodeVerified:
+      run_.codeVerified = Hex(report.value, 4);
+      break;
+    case kReportConfigWritten:
+      run_.configProgrammed = Hex(report.value, 4);
+      break;
+    case kReportConfigVerified:
+      run_.configVerified = Hex(report.value, 4);
+      break;
+    default:
+      Finish(report.code == kReportSucceeded ? Ending::Succeeded : Ending::Failed, now, steadyNow,
+             onFinished);
+      return;
+  }
+  open_ = true;
+  lastHeard_ = now;
 }
 
 void StandaloneRunWatch::OnTick(const OnFinished& onFinished) {
@@ -60,7 +48,6 @@ void StandaloneRunWatch::OnTick(const OnFinished& onFinished) {
 }
 
 void StandaloneRunWatch::Abandon(const OnFinished& onFinished) {
-  carry_ = {};
   if (open_) Finish(Ending::Unfinished, lastHeard_, std::nullopt, onFinished);
 }
 

@@ -3,6 +3,7 @@
 #include "image/blank.h"
 #include "runs/read_back_check.h"
 #include "runs/run_start.h"
+#include "runs/steps.h"
 
 namespace kv218 {
 namespace {
@@ -39,7 +40,7 @@ RunOutcome StoreConfiguration(RunContext& run) {
   WaitResult wait = AwaitFlag(run, flags.FlashConfigWriteDone, kFlashTimeoutTicks);
   if (wait != WaitResult::FlagSet) return Stopped(wait);
   log.Result(" OK");
-  ClearConfigBytes(station.image);
+  ClearConfigBytes(station.readBack);
   log.Step(kFlashVerifyConfigStep);
   run.frames.FlashReadConfig();
   wait = AwaitFlag(run, flags.FlashConfigReadDone, kFlashTimeoutTicks);
@@ -77,7 +78,8 @@ RunOutcome Converse(RunContext& run, bool& ended) {
 
   station.transfer.EraseCounter = 0;
   run.frames.ReadEraseCounter();
-  WaitResult wait = AwaitFlag(run, flags.EraseCounterState, kFlashTimeoutTicks);
+  WaitResult wait = AwaitFlag(run, flags.EraseCounterState, kFlashTimeoutTicks,
+                              [&] { log.EraseCounter(station.transfer.EraseCounter); });
   if (wait != WaitResult::FlagSet) return Stopped(wait);
 
   if (flags.EraseCounterState == 2) {
@@ -99,6 +101,7 @@ RunOutcome Converse(RunContext& run, bool& ended) {
   run.frames.FlashErase(run.type);
   wait = AwaitErase(run, OnClose::Finish);
   if (wait != WaitResult::FlagSet) return Stopped(wait);
+  log.Result(" OK");
 
   run.frames.WriteEraseCounter();
   wait = AwaitFlag(run, flags.CounterWriteDone, kFlashTimeoutTicks, OnClose::Finish);
@@ -109,24 +112,17 @@ RunOutcome Converse(RunContext& run, bool& ended) {
   }
 
   log.Step(kFlashWriteStep);
-  station.transfer.FlashBlocks = 0;
-  run.frames.FlashWriteData();
-  wait = AwaitFlag(run, flags.FlashWriteDone, kFlashTimeoutTicks);
+  wait = WriteFlashBlocks(run);
   if (wait != WaitResult::FlagSet) return Stopped(wait);
   window.SetProgress(100);
   log.Result(" OK");
 
-  KeepFileImage(station);
-  if (run.target != nullptr) BlankImage(station.image, run.target->layout);
+  if (run.target != nullptr) BlankImage(station.readBack, run.target->layout);
 
   log.Step(kFlashVerifyStep);
-  station.transfer.ReadRow = 0;
-  station.transfer.FlashBlocks = 0;
-  station.transfer.ShortBlocks = 0;
-  run.frames.FlashReadData();
-  wait = AwaitFlag(run, flags.FlashReadDone, kFlashTimeoutTicks);
+  wait = ReadFlashBlocks(run);
   if (wait != WaitResult::FlagSet) return Stopped(wait);
-  if (flags.FlashReadDone != 1) {
+  if (!ReadBackWhole(station)) {
     // Data of a block never arrived: no sum over the image can stand for the flash.
     log.Result(" NG");
     log.Ended(false);

@@ -25,57 +25,52 @@ std::string MismatchText(std::uint16_t std_, std::uint16_t now, bool upperCase) 
   return " NG ( std : 0x" + digits(std_, 4) + " , now : 0x" + digits(now, 4) + " )";
 }
 
-void KeepFileImage(Station& station) { station.fileImage.Keep(station.image); }
-
 std::optional<ByteDifference> ReadBackDifference(const Station& station, ReadBackSpan span) {
-  const MemoryImage* file = station.fileImage.get();
-  if (file == nullptr) return std::nullopt;
-  return FirstDifference(*file, station.image, span);
+  return FirstDifference(station.image, station.readBack, span);
 }
 
 bool TargetProgramAgrees(RunContext& run) {
   const TargetTypeRow& type = *run.target;
-  MemoryImage& image = run.station.image;
-  const std::uint16_t std_ = image.ImageChecksum;
+  MemoryImage& readBack = run.station.readBack;
+  const std::uint16_t std_ = run.station.image.ImageChecksum;
   std::uint16_t now = 0;
   if (type.layout == ImageLayout::Words24) {
-    now = ProgramWordSum24(image);
+    now = ProgramWordSum24(readBack);
   } else {
-    now = TargetReadBackSum16(image, run.type);
-    TakeConfigFromImage16(image);
+    now = TargetReadBackSum16(readBack, run.type);
+    TakeConfigFromImage16(readBack);
   }
   return Agrees(run, type.targetSpan, std_, now, MismatchText(std_, now, type.upperCaseDigits));
 }
 
 bool TargetConfigAgrees(RunContext& run) {
-  const MemoryImage& image = run.station.image;
-  const std::uint16_t now = ConfigByteSum(image);
-  const std::uint16_t std_ = image.ConfigChecksum;
+  const std::uint16_t now = ConfigByteSum(run.station.readBack);
+  const std::uint16_t std_ = run.station.image.ConfigChecksum;
   return Agrees(run, ReadBackSpan::Config24, std_, now, MismatchText(std_, now, true));
 }
 
 bool FlashProgramAgrees(RunContext& run) {
   const TargetTypeRow& type = *run.target;
-  MemoryImage& image = run.station.image;
-  const std::uint16_t std_ = image.ImageChecksum;
+  MemoryImage& readBack = run.station.readBack;
+  const std::uint16_t std_ = run.station.image.ImageChecksum;
   switch (type.layout) {
     case ImageLayout::Words24:
-      return Agrees(run, type.flashSpan, std_, ProgramWordSum24(image), " NG");
+      return Agrees(run, type.flashSpan, std_, ProgramWordSum24(readBack), " NG");
     case ImageLayout::Window1K: {
-      const std::uint16_t now = WindowByteSum1K(image);
+      const std::uint16_t now = WindowByteSum1K(readBack);
       return Agrees(run, type.flashSpan, std_, now, MismatchText(std_, now, false));
     }
     case ImageLayout::Bytes16:
       break;
   }
-  const std::uint16_t now = FlashReadBackSum16(image);
-  TakeConfigFromImage16(image);
+  const std::uint16_t now = FlashReadBackSum16(readBack);
+  TakeConfigFromImage16(readBack);
   return Agrees(run, type.flashSpan, std_, now, MismatchText(std_, now, false));
 }
 
 bool FlashConfigAgrees(RunContext& run) {
-  const MemoryImage& image = run.station.image;
-  return Agrees(run, ReadBackSpan::Config24, image.ConfigChecksum, ConfigByteSum(image), " NG");
+  return Agrees(run, ReadBackSpan::Config24, run.station.image.ConfigChecksum,
+                ConfigByteSum(run.station.readBack), " NG");
 }
 
 }  // namespace kv218

@@ -17,11 +17,8 @@ namespace kv218 {
 // The 4-digit comparison text of a failed verification, upper- or lower-case digits.
 std::string MismatchText(std::uint16_t std_, std::uint16_t now, bool upperCase);
 
-// Keeps the file's image as loaded: the read-back about to start overwrites the station's.
-void KeepFileImage(Station& station);
-
-// Where the read-back in the station's image differs from the kept file image over span;
-// nothing when every byte agrees, or when no image was kept.
+// Where the image read back differs from the image written (the file as loaded) over span;
+// nothing when every byte agrees.
 std::optional<ByteDifference> ReadBackDifference(const Station& station, ReadBackSpan span);
 
 // The target's program memory, by the rule of the run's type (one moved in blocks): the 24-bit

@@ -7,6 +7,7 @@
 #include "image/record_placement.h"
 #include "runs/read_back_check.h"
 #include "runs/run_start.h"
+#include "runs/steps.h"
 
 namespace kv218 {
 namespace {
@@ -31,9 +32,8 @@ void Title(RunContext& run, std::string_view head) {
   run.window.AppendLog(TimedLine(head));
 }
 
-// A read-back's wait; nothing when its flag came, else how the run ended (already aborted).
-std::optional<RunOutcome> Await(RunContext& run, const std::int32_t& flag, std::int32_t limit) {
-  const WaitResult result = AwaitFlag(run, flag, limit);
+// A step's wait: nothing when its reply came, else how the run ended (already aborted).
+std::optional<RunOutcome> Await(WaitResult result) {
   if (result != WaitResult::FlagSet) return Stopped(result);
   return std::nullopt;
 }
@@ -41,32 +41,33 @@ std::optional<RunOutcome> Await(RunContext& run, const std::int32_t& flag, std::
 // --- the target -------------------------------------------------------------------------
 
 // Step 1 of the program run: the identity, accepted or not.
-std::optional<RunOutcome> ReadIdentity(RunContext& run) {
-  run.frames.ReadDeviceId(FamilyOf(run.type));
-  if (auto stopped = Await(run, run.station.flags.target.DeviceIdResult, kTargetTimeoutTicks)) {
-    return stopped;
-  }
+std::optional<RunOutcome> ReadTargetIdentity(RunContext& run) {
+  const WaitResult result = ReadIdentity(run);
+  if (result != WaitResult::FlagSet) return Stopped(result);
   if (run.station.flags.target.DeviceIdResult != 1) return Close(run, false);
   return std::nullopt;
 }
 
-// The program run's read-back of the program memory, with this session's step line; its line
-// is completed by the reply decoding (" NG" when data of a block never came).
-std::optional<RunOutcome> ReadProgramMemory(RunContext& run, std::string_view line) {
-  BlankImage(run.station.image, run.target->layout);
-  run.frames.ReadProgramAs(run.type, line);
-  if (auto stopped = Await(run, run.station.flags.target.ReadDone, kTargetTimeoutTicks)) {
-    return stopped;
-  }
-  if (run.station.flags.target.ReadDone != 1) return Close(run, false);
+// The program run's read-back of the program memory, with this session's step line (" NG" when
+// data of a block never came).
+std::optional<RunOutcome> ReadProgram(RunContext& run, std::string_view line) {
+  BlankImage(run.station.readBack, run.target->layout);
+  const WaitResult result = ReadProgramMemory(run, line);
+  if (result != WaitResult::FlagSet) return Stopped(result);
+  if (!ReadBackWhole(run.station)) return Close(run, false);
   return std::nullopt;
 }
 
 // Type 0: the configuration bits, the registers cleared first as in the program run.
 std::optional<RunOutcome> ReadConfiguration(RunContext& run, std::string_view line) {
-  ClearConfigBytes(run.station.image);
-  run.frames.ReadConfig(line);
-  return Await(run, run.station.flags.target.ConfigReadDone, kTargetTimeoutTicks);
+  ClearConfigBytes(run.station.readBack);
+  RunLog log = LogOf(run);
+  log.Step(line);
+  run.frames.ReadConfig();
+  const WaitResult result = AwaitFlag(run, run.station.flags.target.ConfigReadDone,
+                                      kTargetTimeoutTicks, [&] { log.Result(" OK"); });
+  if (result != WaitResult::FlagSet) return Stopped(result);
+  return std::nullopt;
 }
 
 // A step line judged by check: " OK", or the check's NG and the closing line.
@@ -79,9 +80,8 @@ std::optional<RunOutcome> Judge(RunContext& run, std::string_view line, Check ch
 }
 
 RunOutcome VerifyTarget(RunContext& run) {
-  if (auto ended = ReadIdentity(run)) return *ended;
-  KeepFileImage(run.station);
-  if (auto ended = ReadProgramMemory(run, kVerifyReadProgramStep)) return *ended;
+  if (auto ended = ReadTargetIdentity(run)) return *ended;
+  if (auto ended = ReadProgram(run, kVerifyReadProgramStep)) return *ended;
   if (auto ended = Judge(run, kVerifyProgramOnlyStep, [&] { return TargetProgramAgrees(run); })) {
     return *ended;
   }
@@ -95,10 +95,10 @@ RunOutcome VerifyTarget(RunContext& run) {
 }
 
 RunOutcome ReadTarget(RunContext& run) {
-  if (auto ended = ReadIdentity(run)) return *ended;
+  if (auto ended = ReadTargetIdentity(run)) return *ended;
   // The 24-bit words move as many blocks as the highest address needs: all of the window.
   if (run.target->layout == ImageLayout::Words24) run.station.image.HighestAddress = kLastWord24;
-  if (auto ended = ReadProgramMemory(run, kVerifyReadProgramStep)) return *ended;
+  if (auto ended = ReadProgram(run, kVerifyReadProgramStep)) return *ended;
   if (run.target->configBits) {
     if (auto ended = ReadConfiguration(run, kReadReadConfigStep)) return *ended;
   }
@@ -110,27 +110,22 @@ RunOutcome ReadTarget(RunContext& run) {
 // The store's read-back: FlashReadData block after block into the blanked image.
 std::optional<RunOutcome> ReadFlashMemory(RunContext& run, std::string_view line) {
   Station& station = run.station;
-  BlankImage(station.image, run.target->layout);
+  BlankImage(station.readBack, run.target->layout);
   LogOf(run).Step(line);
-  station.transfer.ReadRow = 0;
-  station.transfer.FlashBlocks = 0;
-  station.transfer.ShortBlocks = 0;
-  run.frames.FlashReadData();
-  if (auto stopped = Await(run, station.flags.flash.FlashReadDone, kFlashTimeoutTicks)) {
-    return stopped;
-  }
+  if (auto stopped = Await(ReadFlashBlocks(run))) return stopped;
   run.window.SetProgress(100);
-  const bool whole = station.flags.flash.FlashReadDone == 1;
+  const bool whole = ReadBackWhole(station);
   LogOf(run).Result(whole ? " OK" : " NG");
   if (!whole) return Close(run, false);
   return std::nullopt;
 }
 
 std::optional<RunOutcome> ReadFlashConfiguration(RunContext& run, std::string_view line) {
-  ClearConfigBytes(run.station.image);
+  ClearConfigBytes(run.station.readBack);
   LogOf(run).Step(line);
   run.frames.FlashReadConfig();
-  if (auto stopped = Await(run, run.station.flags.flash.FlashConfigReadDone, kFlashTimeoutTicks)) {
+  if (auto stopped =
+          Await(AwaitFlag(run, run.station.flags.flash.FlashConfigReadDone, kFlashTimeoutTicks))) {
     return stopped;
   }
   LogOf(run).Result(" OK");
@@ -138,7 +133,6 @@ std::optional<RunOutcome> ReadFlashConfiguration(RunContext& run, std::string_vi
 }
 
 RunOutcome VerifyFlash(RunContext& run) {
-  KeepFileImage(run.station);
   if (auto ended = ReadFlashMemory(run, kReadFlashStep)) return *ended;
   if (auto ended = Judge(run, kVerifyFlashStep, [&] { return FlashProgramAgrees(run); })) {
     return *ended;

@@ -12,8 +12,8 @@
 #include "image/image_source.h"
 #include "image/target_types.h"
 #include "protocol/frames.h"
-#include "protocol/run_log.h"
 #include "protocol/station.h"
+#include "runs/run_log.h"
 
 namespace kv218 {
 

@@ -5,29 +5,10 @@
 #include "image/blank.h"
 #include "runs/read_back_check.h"
 #include "runs/run_start.h"
+#include "runs/steps.h"
 
 namespace kv218 {
 namespace {
-
-// The first command of a run: the identity of a target moved in blocks, the whole image for
-// one the programmer programs on its own; nothing at all for no type (the wait times out).
-void SendFirstCommand(RunContext& run) {
-  if (run.target == nullptr) return;
-  if (run.target->blockTransfers) {
-    run.frames.ReadDeviceId(FamilyOf(run.type));
-  } else {
-    run.frames.AutoProgram();
-  }
-}
-
-// The 24-bit words have block frames of their own; the 16-bit targets' carry their family.
-bool Words24(const RunContext& run) { return run.target->layout == ImageLayout::Words24; }
-void SendWriteProgram(RunContext& run) {
-  Words24(run) ? run.frames.WriteProgram() : run.frames.WriteProgram(FamilyOf(run.type));
-}
-void SendReadProgram(RunContext& run) {
-  Words24(run) ? run.frames.ReadProgram() : run.frames.ReadProgram(FamilyOf(run.type));
-}
 
 RunOutcome Stopped(WaitResult result) {
   return result == WaitResult::Closed ? RunOutcome::Interrupted : RunOutcome::TimedOut;
@@ -40,9 +21,11 @@ RunOutcome ResetTarget(RunContext& run) {
     LogOf(run).Ended(true);
     return RunOutcome::Succeeded;
   }
-  LogOf(run).Step(run.target->configBits ? kResetStep24 : kResetStep16);
+  RunLog log = LogOf(run);
+  log.Step(run.target->configBits ? kResetStep24 : kResetStep16);
   run.frames.ResetTarget();
-  const WaitResult reset = AwaitFlag(run, run.station.flags.target.ResetDone, kTargetTimeoutTicks);
+  const WaitResult reset = AwaitFlag(run, run.station.flags.target.ResetDone, kTargetTimeoutTicks,
+                                     [&] { log.Result(" OK"); });
   if (reset != WaitResult::FlagSet) return Stopped(reset);
   LogOf(run).Ended(true);
   return RunOutcome::Succeeded;
@@ -55,12 +38,15 @@ RunOutcome ConfigurationAndReset(RunContext& run) {
   TargetFlags& flags = station.flags.target;
   RunLog log = LogOf(run);
   log.Result(" OK");
+  log.Step(kWriteConfigStep);
   run.frames.WriteConfig();
-  WaitResult wait = AwaitFlag(run, flags.ConfigWriteDone, kTargetTimeoutTicks);
+  WaitResult wait =
+      AwaitFlag(run, flags.ConfigWriteDone, kTargetTimeoutTicks, [&] { log.Result(" OK"); });
   if (wait != WaitResult::FlagSet) return Stopped(wait);
-  ClearConfigBytes(station.image);
+  ClearConfigBytes(station.readBack);
+  log.Step(kReadConfigStep);
   run.frames.ReadConfig();
-  wait = AwaitFlag(run, flags.ConfigReadDone, kTargetTimeoutTicks);
+  wait = AwaitFlag(run, flags.ConfigReadDone, kTargetTimeoutTicks, [&] { log.Result(" OK"); });
   if (wait != WaitResult::FlagSet) return Stopped(wait);
   log.Step(kVerifyConfigStep);
   if (!TargetConfigAgrees(run)) {
@@ -71,48 +57,53 @@ RunOutcome ConfigurationAndReset(RunContext& run) {
   return ResetTarget(run);
 }
 
-// Steps 9 onward. A run stopped by a wait was already ended by AbortRun; any other outcome
-// leaves the end (EndRun) to the caller.
+// Type 3: the programmer programs the whole image on its own and answers with its result.
+RunOutcome AutoProgram(RunContext& run) {
+  RunLog log = LogOf(run);
+  run.window.SetProgress(0);
+  log.Step(kAutoProgramStep);
+  run.frames.AutoProgram();
+  const std::int32_t& result = run.station.flags.target.AutoProgramDone;
+  const WaitResult wait = AwaitFlag(run, result, kTargetTimeoutTicks, [&] {
+    run.window.SetProgress(100);
+    log.Result(result == 1 ? " OK" : " NG");
+    log.Ended(result == 1);
+  });
+  if (wait != WaitResult::FlagSet) return Stopped(wait);
+  return result == 1 ? RunOutcome::Succeeded : RunOutcome::Failed;
+}
+
+// The run's steps after its opening. A run stopped by a wait was already ended by AbortRun;
+// any other outcome leaves the end (EndRun) to the caller.
 RunOutcome Converse(RunContext& run) {
   Station& station = run.station;
   TargetFlags& flags = station.flags.target;
   RunLog log = LogOf(run);
-  bool aborted = false;
-  auto wait = [&](const std::int32_t& flag) {
-    const WaitResult result = AwaitFlag(run, flag, kTargetTimeoutTicks);
-    aborted = result != WaitResult::FlagSet;
-    return result;
-  };
 
-  SendFirstCommand(run);
-  WaitResult result = wait(flags.DeviceIdResult);
-  if (aborted) return Stopped(result);
-
-  // A reply nobody asked for (no type, nothing sent) ends a run that has no rule to go on by.
-  if (run.target == nullptr) return RunOutcome::Failed;
-  if (!run.target->blockTransfers) {
-    // The programmer did it all; its reply has already written the result line.
-    return flags.AutoProgramResult > 0 ? RunOutcome::Succeeded : RunOutcome::Failed;
+  // No type: nothing is sent, and the wait for an identity times out.
+  if (run.target == nullptr) {
+    const WaitResult wait = AwaitFlag(run, flags.DeviceIdResult, kTargetTimeoutTicks);
+    return wait != WaitResult::FlagSet ? Stopped(wait) : RunOutcome::Failed;
   }
+  if (!run.target->blockTransfers) return AutoProgram(run);
+
+  WaitResult result = ReadIdentity(run);
+  if (result != WaitResult::FlagSet) return Stopped(result);
   if (flags.DeviceIdResult != 1) {
     log.Ended(false);
     return RunOutcome::Failed;
   }
 
-  run.frames.BulkErase(FamilyOf(run.type));
-  result = wait(flags.EraseDone);
-  if (aborted) return Stopped(result);
+  result = BulkErase(run);
+  if (result != WaitResult::FlagSet) return Stopped(result);
 
-  SendWriteProgram(run);
-  result = wait(flags.WriteDone);
-  if (aborted) return Stopped(result);
+  result = WriteProgramMemory(run);
+  if (result != WaitResult::FlagSet) return Stopped(result);
 
-  KeepFileImage(station);
-  BlankImage(station.image, run.target->layout);
-  SendReadProgram(run);
-  result = wait(flags.ReadDone);
-  if (aborted) return Stopped(result);
-  if (flags.ReadDone != 1) {
+  BlankImage(station.readBack, run.target->layout);
+  result = ReadProgramMemory(run, kReadProgramStep);
+  if (result != WaitResult::FlagSet) return Stopped(result);
+  if (!ReadBackWhole(station)) {
     // Data of a block never arrived: its step line says NG, and there is nothing to verify.
     log.Ended(false);
     return RunOutcome::Failed;

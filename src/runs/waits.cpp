@@ -34,12 +34,8 @@ std::string NoAnswerLine(std::int32_t ticks) {
          " seconds";
 }
 
-}  // namespace
-
-bool CheckTimeout(RunContext& run, std::int32_t limit, OnClose onClose) {
-  // A close request ends the run without waiting for the next message.
-  if (EndsOnClose(run, limit, onClose)) return true;
-  run.loop.WaitForMessages();
+// What CheckTimeout decides once messages were handled.
+bool MustStop(RunContext& run, std::int32_t limit, OnClose onClose) {
   if (EndsOnClose(run, limit, onClose)) return true;
   const std::int32_t answerLimit = limit * kAnswerLimitFactor;
   const bool silent = run.station.TimeOutCount >= limit;
@@ -56,21 +52,54 @@ bool CheckTimeout(RunContext& run, std::int32_t limit, OnClose onClose) {
   return true;
 }
 
-WaitResult AwaitFlag(RunContext& run, const std::int32_t& flag, std::int32_t limit,
-                     OnClose onClose) {
-  run.station.TimeOutCount = 0;
+}  // namespace
+
+bool CheckTimeout(RunContext& run, std::int32_t limit, OnClose onClose) {
+  // A close request ends the run without waiting for the next message.
+  if (EndsOnClose(run, limit, onClose)) return true;
+  run.loop.WaitForMessages();
+  return MustStop(run, limit, onClose);
+}
+
+namespace {
+
+// CheckTimeout's passes until the flag is set. The reply is taken as soon as it came, even
+// with a close request in the same pass: the run shows its result first, then ends
+// (EndIfClosed).
+WaitResult WaitForFlag(RunContext& run, const std::int32_t& flag, std::int32_t limit,
+                       OnClose onClose) {
   while (flag == 0) {
-    if (CheckTimeout(run, limit, onClose)) {
+    bool stop = EndsOnClose(run, limit, onClose);
+    if (!stop) {
+      run.loop.WaitForMessages();
+      if (flag != 0) break;
+      stop = MustStop(run, limit, onClose);
+    }
+    if (stop) {
       AbortRun(run);
       return StopReason(run, onClose);
     }
   }
-  if (EndsOnClose(run, limit, onClose)) {
-    // The answer came after a close request: the run ends here, before its next command.
-    AbortRun(run);
-    return WaitResult::Closed;
-  }
   return WaitResult::FlagSet;
+}
+
+}  // namespace
+
+WaitResult AwaitReply(RunContext& run, const std::int32_t& flag, std::int32_t limit,
+                      OnClose onClose) {
+  run.station.TimeOutCount = 0;
+  return WaitForFlag(run, flag, limit, onClose);
+}
+
+WaitResult AwaitBlockReply(RunContext& run, const std::int32_t& flag, std::int32_t limit) {
+  return WaitForFlag(run, flag, limit, OnClose::Stop);
+}
+
+WaitResult EndIfClosed(RunContext& run, std::int32_t limit, OnClose onClose) {
+  if (!EndsOnClose(run, limit, onClose)) return WaitResult::FlagSet;
+  // The answer came after a close request: the run ends here, before its next command.
+  AbortRun(run);
+  return WaitResult::Closed;
 }
 
 WaitResult StopReason(const RunContext& run, OnClose onClose) {

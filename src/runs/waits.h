@@ -1,6 +1,6 @@
 #pragma once
-// The waits of both programming sequences: a step sends its frame, then waits for the reply
-// flag that the receive side sets, giving up after a number of silent ticks of the tick timer.
+// The waits of the runs: a step sends its frame, then waits for the reply flag that the
+// receive side sets, giving up after a number of silent ticks of the tick timer.
 // Each pass sleeps in MessageLoop::WaitForMessages until at least one message (a tick, a
 // burst, a click) was handled, so a wait costs no CPU while the programmer works.
 
@@ -43,40 +43,35 @@ enum class OnClose {
 bool CheckTimeout(RunContext& run, std::int32_t limit, OnClose onClose = OnClose::Stop);
 
 // Zeroes TimeOutCount, then waits until flag is not 0. When the run must stop it ends it
-// through AbortRun and says why; a flag set after a close request ends the run too (Closed),
-// so that no further command goes out.
-WaitResult AwaitFlag(RunContext& run, const std::int32_t& flag, std::int32_t limit,
-                     OnClose onClose = OnClose::Stop);
+// through AbortRun and says why. A flag set after a close request is left to the caller, which
+// shows the reply's result first and then ends the run (EndIfClosed).
+WaitResult AwaitReply(RunContext& run, const std::int32_t& flag, std::int32_t limit,
+                      OnClose onClose = OnClose::Stop);
 
-// The next frames of a block transfer, as the reply decoding asks for them, held back once a
-// close is requested: the run then ends after the reply to the frame in flight, so EndRun
-// never goes out behind a frame the programmer has not answered.
-class RunFollowUp final : public FollowUpSender {
- public:
-  RunFollowUp(Frames& frames, const RunControl& control) : frames_(frames), control_(control) {}
-  void ReadProgram() override {
-    if (!control_.closeRequested) frames_.ReadProgram();
-  }
-  void ReadProgram(int family) override {
-    if (!control_.closeRequested) frames_.ReadProgram(family);
-  }
-  void WriteProgram() override {
-    if (!control_.closeRequested) frames_.WriteProgram();
-  }
-  void WriteProgram(int family) override {
-    if (!control_.closeRequested) frames_.WriteProgram(family);
-  }
-  void FlashWriteData() override {
-    if (!control_.closeRequested) frames_.FlashWriteData();
-  }
-  void FlashReadData() override {
-    if (!control_.closeRequested) frames_.FlashReadData();
-  }
+// The same for the next block of a transfer: TimeOutCount is left as it is, so a transfer's
+// silence counts from its start (every byte the programmer sends sets it back to 0 anyway).
+WaitResult AwaitBlockReply(RunContext& run, const std::int32_t& flag, std::int32_t limit);
 
- private:
-  Frames& frames_;
-  const RunControl& control_;
-};
+// After a reply: a close request ends the run here, through AbortRun, so that no further command
+// goes out (Closed); otherwise FlagSet.
+WaitResult EndIfClosed(RunContext& run, std::int32_t limit, OnClose onClose = OnClose::Stop);
+
+// AwaitReply, then show() (the step's result, from the reply's values), then EndIfClosed.
+template <typename Show>
+WaitResult AwaitFlag(RunContext& run, const std::int32_t& flag, std::int32_t limit, Show&& show,
+                     OnClose onClose = OnClose::Stop) {
+  const WaitResult result = AwaitReply(run, flag, limit, onClose);
+  if (result != WaitResult::FlagSet) return result;
+  show();
+  return EndIfClosed(run, limit, onClose);
+}
+
+// A reply that shows nothing.
+inline WaitResult AwaitFlag(RunContext& run, const std::int32_t& flag, std::int32_t limit,
+                            OnClose onClose = OnClose::Stop) {
+  return AwaitFlag(
+      run, flag, limit, [] {}, onClose);
+}
 
 // Why a wait that had to stop stopped.
 WaitResult StopReason(const RunContext& run, OnClose onClose);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "ground/text.h"
-#include "protocol/receive_handler.h"
+#include "runs/programmer_lines.h"
 #include "sim/fault_set.h"
 
 namespace kv218::testing {
@@ -37,7 +37,7 @@ SequenceFixture::SequenceFixture(const std::vector<std::string>& faults)
     if (hook_) hook_(frame);
   });
   port->SetReceiver([this](const std::uint8_t* data, std::size_t count) {
-    ReceiveHandler(station, window, loop, followUp, data, count);
+    ReceiveAndShow(station, window, data, count);
   });
   port->Open("sim", "115200,E,8,1");
   station.port = port.get();
@@ -70,15 +70,12 @@ RunOutcome SequenceFixture::Run(RunOutcome (*session)(RunContext&), int type,
 
 void SequenceFixture::InjectAfter(std::chrono::milliseconds delay,
                                   std::vector<std::uint8_t> burst) {
-  loop.PostAfter(delay, [this, burst] {
-    ReceiveHandler(station, window, loop, followUp, burst.data(), burst.size());
-  });
+  loop.PostAfter(delay,
+                 [this, burst] { ReceiveAndShow(station, window, burst.data(), burst.size()); });
 }
 
 void SequenceFixture::Inject(std::vector<std::uint8_t> burst) {
-  loop.Post([this, burst] {
-    ReceiveHandler(station, window, loop, followUp, burst.data(), burst.size());
-  });
+  loop.Post([this, burst] { ReceiveAndShow(station, window, burst.data(), burst.size()); });
 }
 
 std::size_t SequenceFixture::CountReceived(sim::Command command) const {

@@ -50,9 +50,8 @@ class SequenceFixture {
   RecordingWindow window;
   VirtualTimeLoop loop;
   Station station;
-  Frames frames{station, window};
+  Frames frames{station};
   RunControl control;
-  RunFollowUp followUp{frames, control};
   std::unique_ptr<sim::DeviceModel> model;
   std::unique_ptr<sim::InProcessPort> port;
   RunContext run;

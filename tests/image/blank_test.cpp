@@ -47,6 +47,19 @@ TEST_F(BlankTest, Image1KErasesTheFirst64RowsOnly) {
   EXPECT_EQ(At(64, 0), 0x5A);
 }
 
+// The read-back's start: erased words over the program window only, whatever the layout.
+TEST_F(BlankTest, ReadBackPresetCoversTheProgramWindowOnly) {
+  PresetReadBack(*image);
+  const auto& bytes = image->ProgramImage;
+  for (std::size_t i = 0; i < kProgramRows24 * kRowBytes; ++i) {
+    ASSERT_EQ(bytes[i], i % 4 == 0 ? 0x00 : 0xFF) << "byte " << i;
+  }
+  for (std::size_t i = kProgramRows24 * kRowBytes; i < kImageBytes; ++i) {
+    ASSERT_EQ(bytes[i], 0x5A) << "byte " << i;
+  }
+  EXPECT_EQ(image->ConfigBytes[0], 0x5A);
+}
+
 TEST_F(BlankTest, ClearConfigBytesZeroesAllTwelveAndNothingElse) {
   ClearConfigBytes(*image);
   for (std::uint8_t reg : image->ConfigBytes) EXPECT_EQ(reg, 0);

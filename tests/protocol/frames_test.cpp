@@ -1,16 +1,17 @@
-// Every command frame byte for byte, with its log line and side effects.
+// Every command frame byte for byte, with its side effects: the frames only speak (the step
+// lines and the gauge are the runs').
 
 #include "protocol/frames.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "protocol/station.h"
 #include "protocol_doubles.h"
-#include "testkit/recording_window.h"
 
 namespace kv218 {
 namespace {
@@ -31,9 +32,8 @@ struct CaseName {
 struct FramesFixture {
   FramesFixture() { station.port = &port; }
   Station station;
-  RecordingWindow window;
   test::RecordingPort port;
-  Frames frames{station, window};
+  Frames frames{station};
 };
 
 // --- small frames: the whole frame is in the table ------------------------------------------
@@ -43,95 +43,56 @@ struct SmallFrameCase {
   void (*arrange)(Station&);
   void (*build)(Frames&);
   Bytes bytes;
-  std::vector<std::string> log;
 };
 
 void Nothing(Station&) {}
 
 class SmallFrameTest : public ::testing::TestWithParam<SmallFrameCase> {};
 
-TEST_P(SmallFrameTest, SendsExactlyTheseBytesAndLogsItsLine) {
+TEST_P(SmallFrameTest, SendsExactlyTheseBytes) {
   const SmallFrameCase& c = GetParam();
   FramesFixture f;
   c.arrange(f.station);
   c.build(f.frames);
   ASSERT_EQ(f.port.sent.size(), 1u);
   EXPECT_EQ(f.port.sent[0], c.bytes);
-  EXPECT_EQ(f.window.log, c.log);
 }
 
-const std::vector<std::string> kNoLog;
-
 const SmallFrameCase kSmallFrames[] = {
-    SmallFrameCase{"BeginRun", Nothing, [](Frames& f) { f.BeginRun(); }, B({0x1F, 0x4D, 0x53}),
-                   kNoLog},
-    SmallFrameCase{"EndRun", Nothing, [](Frames& f) { f.EndRun(); }, B({0x1F, 0x4D, 0x45}), kNoLog},
-    SmallFrameCase{"ReadDeviceIdType0",
-                   Nothing,
-                   [](Frames& f) { f.ReadDeviceId(); },
-                   B({0x1F, 0x52, 0x49}),
-                   {"1. Reading Device ID ..."}},
-    SmallFrameCase{"ReadDeviceIdType1",
-                   Nothing,
-                   [](Frames& f) { f.ReadDeviceId(0); },
-                   B({0x1F, 0x38, 0x52, 0x49}),
-                   {"1. Reading Device ID ..."}},
-    SmallFrameCase{"ReadDeviceIdType2",
-                   Nothing,
-                   [](Frames& f) { f.ReadDeviceId(1); },
-                   B({0x1F, 0x39, 0x52, 0x49}),
-                   {"1. Reading Device ID ..."}},
-    SmallFrameCase{"ReadDeviceIdOtherFamily",
-                   Nothing,
-                   [](Frames& f) { f.ReadDeviceId(2); },
-                   B({0x1F, 0x52, 0x49}),
-                   {"1. Reading Device ID ..."}},
-    SmallFrameCase{"BulkEraseType0",
-                   Nothing,
-                   [](Frames& f) { f.BulkErase(); },
-                   B({0x1F, 0x45}),
-                   {"2. Bulk Erasing ..."}},
-    SmallFrameCase{"BulkEraseType1",
-                   Nothing,
-                   [](Frames& f) { f.BulkErase(0); },
-                   B({0x1F, 0x38, 0x45}),
-                   {"2. Bulk Erasing ..."}},
-    SmallFrameCase{"BulkEraseType2",
-                   Nothing,
-                   [](Frames& f) { f.BulkErase(1); },
-                   B({0x1F, 0x39, 0x45}),
-                   {"2. Bulk Erasing ..."}},
-    SmallFrameCase{"WriteStartType0",
-                   Nothing,
-                   [](Frames& f) { f.WriteProgram(); },
-                   B({0x1F, 0x57, 0x44, 0x53}),
-                   {"3. Programming Program Memory ..."}},
-    SmallFrameCase{"WriteStartType1",
-                   Nothing,
-                   [](Frames& f) { f.WriteProgram(0); },
-                   B({0x1F, 0x38, 0x57, 0x53}),
-                   {"3. Programming Program Memory ..."}},
-    SmallFrameCase{"WriteStartType2",
-                   Nothing,
-                   [](Frames& f) { f.WriteProgram(1); },
-                   B({0x1F, 0x39, 0x57, 0x53}),
-                   {"3. Programming Program Memory ..."}},
+    SmallFrameCase{"BeginRun", Nothing, [](Frames& f) { f.BeginRun(); }, B({0x1F, 0x4D, 0x53})},
+    SmallFrameCase{"EndRun", Nothing, [](Frames& f) { f.EndRun(); }, B({0x1F, 0x4D, 0x45})},
+    SmallFrameCase{"ReadDeviceIdType0", Nothing, [](Frames& f) { f.ReadDeviceId(); },
+                   B({0x1F, 0x52, 0x49})},
+    SmallFrameCase{"ReadDeviceIdType1", Nothing, [](Frames& f) { f.ReadDeviceId(0); },
+                   B({0x1F, 0x38, 0x52, 0x49})},
+    SmallFrameCase{"ReadDeviceIdType2", Nothing, [](Frames& f) { f.ReadDeviceId(1); },
+                   B({0x1F, 0x39, 0x52, 0x49})},
+    SmallFrameCase{"ReadDeviceIdOtherFamily", Nothing, [](Frames& f) { f.ReadDeviceId(2); },
+                   B({0x1F, 0x52, 0x49})},
+    SmallFrameCase{"BulkEraseType0", Nothing, [](Frames& f) { f.BulkErase(); }, B({0x1F, 0x45})},
+    SmallFrameCase{"BulkEraseType1", Nothing, [](Frames& f) { f.BulkErase(0); },
+                   B({0x1F, 0x38, 0x45})},
+    SmallFrameCase{"BulkEraseType2", Nothing, [](Frames& f) { f.BulkErase(1); },
+                   B({0x1F, 0x39, 0x45})},
+    SmallFrameCase{"WriteStartType0", Nothing, [](Frames& f) { f.WriteProgram(); },
+                   B({0x1F, 0x57, 0x44, 0x53})},
+    SmallFrameCase{"WriteStartType1", Nothing, [](Frames& f) { f.WriteProgram(0); },
+                   B({0x1F, 0x38, 0x57, 0x53})},
+    SmallFrameCase{"WriteStartType2", Nothing, [](Frames& f) { f.WriteProgram(1); },
+                   B({0x1F, 0x39, 0x57, 0x53})},
     SmallFrameCase{"WriteUnknownPhaseType0", [](Station& s) { s.transfer.WritePhase = 2; },
-                   [](Frames& f) { f.WriteProgram(); }, B({0x1F, 0x57, 0x44}), kNoLog},
+                   [](Frames& f) { f.WriteProgram(); }, B({0x1F, 0x57, 0x44})},
     SmallFrameCase{"WriteUnknownPhaseType2", [](Station& s) { s.transfer.WritePhase = -1; },
-                   [](Frames& f) { f.WriteProgram(1); }, B({0x1F, 0x39, 0x57}), kNoLog},
-    SmallFrameCase{"ReadStartType0",
-                   Nothing,
-                   [](Frames& f) { f.ReadProgram(); },
-                   B({0x1F, 0x52, 0x44, 0x53}),
-                   {"4. Reading Program Memory ..."}},
+                   [](Frames& f) { f.WriteProgram(1); }, B({0x1F, 0x39, 0x57})},
+    SmallFrameCase{"ReadStartType0", Nothing, [](Frames& f) { f.ReadProgram(); },
+                   B({0x1F, 0x52, 0x44, 0x53})},
     SmallFrameCase{"ReadFirstAddressType0", [](Station& s) { s.transfer.ReadPhase = 1; },
                    [](Frames& f) { f.ReadProgram(); },
-                   B({0x1F, 0x52, 0x44, 0x43, 0x00, 0x00, 0x00}), kNoLog},
+                   B({0x1F, 0x52, 0x44, 0x43, 0x00, 0x00, 0x00})},
     SmallFrameCase{"ReadNextDataType0", [](Station& s) { s.transfer.ReadPhase = 2; },
-                   [](Frames& f) { f.ReadProgram(); }, B({0x1F, 0x52, 0x44, 0x44}), kNoLog},
+                   [](Frames& f) { f.ReadProgram(); }, B({0x1F, 0x52, 0x44, 0x44})},
     SmallFrameCase{"ReadEndType0", [](Station& s) { s.transfer.ReadPhase = 3; },
-                   [](Frames& f) { f.ReadProgram(); }, B({0x1F, 0x52, 0x44, 0x45}), kNoLog},
+                   [](Frames& f) { f.ReadProgram(); }, B({0x1F, 0x52, 0x44, 0x45})},
     SmallFrameCase{"ReadSetAddressFromPageAndOffset",
                    [](Station& s) {
                      s.transfer.ReadPhase = 4;
@@ -139,7 +100,7 @@ const SmallFrameCase kSmallFrames[] = {
                      s.transfer.ReadOffset = 0x1800;
                    },
                    [](Frames& f) { f.ReadProgram(); },
-                   B({0x1F, 0x52, 0x44, 0x43, 0x01, 0x18, 0x00}), kNoLog},
+                   B({0x1F, 0x52, 0x44, 0x43, 0x01, 0x18, 0x00})},
     SmallFrameCase{"ReadSetAddressPageLow8Bits",
                    [](Station& s) {
                      s.transfer.ReadPhase = 4;
@@ -147,18 +108,15 @@ const SmallFrameCase kSmallFrames[] = {
                      s.transfer.ReadOffset = 0xF800;
                    },
                    [](Frames& f) { f.ReadProgram(); },
-                   B({0x1F, 0x52, 0x44, 0x43, 0x02, 0xF8, 0x00}), kNoLog},
+                   B({0x1F, 0x52, 0x44, 0x43, 0x02, 0xF8, 0x00})},
     SmallFrameCase{"ReadUnknownPhaseType0", [](Station& s) { s.transfer.ReadPhase = 5; },
-                   [](Frames& f) { f.ReadProgram(); }, B({0x1F, 0x52, 0x44}), kNoLog},
-    SmallFrameCase{"ReadStartType1",
-                   Nothing,
-                   [](Frames& f) { f.ReadProgram(0); },
-                   B({0x1F, 0x38, 0x52, 0x44, 0x53}),
-                   {"4. Reading Program Memory ..."}},
+                   [](Frames& f) { f.ReadProgram(); }, B({0x1F, 0x52, 0x44})},
+    SmallFrameCase{"ReadStartType1", Nothing, [](Frames& f) { f.ReadProgram(0); },
+                   B({0x1F, 0x38, 0x52, 0x44, 0x53})},
     SmallFrameCase{"ReadNextDataType2", [](Station& s) { s.transfer.ReadPhase = 1; },
-                   [](Frames& f) { f.ReadProgram(1); }, B({0x1F, 0x39, 0x52, 0x44, 0x44}), kNoLog},
+                   [](Frames& f) { f.ReadProgram(1); }, B({0x1F, 0x39, 0x52, 0x44, 0x44})},
     SmallFrameCase{"ReadUnknownPhaseType1", [](Station& s) { s.transfer.ReadPhase = 2; },
-                   [](Frames& f) { f.ReadProgram(0); }, B({0x1F, 0x38, 0x52, 0x44}), kNoLog},
+                   [](Frames& f) { f.ReadProgram(0); }, B({0x1F, 0x38, 0x52, 0x44})},
     SmallFrameCase{"WriteConfig",
                    [](Station& s) {
                      for (std::size_t i = 0; i < kConfigCount; ++i)
@@ -166,54 +124,47 @@ const SmallFrameCase kSmallFrames[] = {
                    },
                    [](Frames& f) { f.WriteConfig(); },
                    B({0x1F, 0x57, 0x43, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9,
-                      0xAA, 0xAB}),
-                   {"6. Programming Configuration Bits ..."}},
-    SmallFrameCase{"ReadConfig",
-                   Nothing,
-                   [](Frames& f) { f.ReadConfig(); },
-                   B({0x1F, 0x52, 0x43}),
-                   {"7. Reading Configuration Bits ..."}},
-    SmallFrameCase{"ResetTarget", Nothing, [](Frames& f) { f.ResetTarget(); }, B({0x1F, 0x53}),
-                   kNoLog},
+                      0xAA, 0xAB})},
+    SmallFrameCase{"ReadConfig", Nothing, [](Frames& f) { f.ReadConfig(); }, B({0x1F, 0x52, 0x43})},
+    SmallFrameCase{"ResetTarget", Nothing, [](Frames& f) { f.ResetTarget(); }, B({0x1F, 0x53})},
     SmallFrameCase{"FlashEraseType0", Nothing,
-                   [](Frames& f) { f.FlashErase(TargetType::TkSeries); }, B({0x1F, 0x46, 0x45}),
-                   kNoLog},
+                   [](Frames& f) { f.FlashErase(TargetType::TkSeries); }, B({0x1F, 0x46, 0x45})},
     SmallFrameCase{"FlashEraseType1", Nothing,
                    [](Frames& f) { f.FlashErase(TargetType::MvrxSeries); },
-                   B({0x1F, 0x38, 0x46, 0x45}), kNoLog},
+                   B({0x1F, 0x38, 0x46, 0x45})},
     SmallFrameCase{"FlashEraseType2", Nothing,
                    [](Frames& f) { f.FlashErase(TargetType::CradleSet); },
-                   B({0x1F, 0x39, 0x46, 0x45}), kNoLog},
+                   B({0x1F, 0x39, 0x46, 0x45})},
     SmallFrameCase{"FlashEraseType3", Nothing, [](Frames& f) { f.FlashErase(TargetType::EcoMode); },
-                   B({0x1F, 0x54, 0x46, 0x45}), kNoLog},
+                   B({0x1F, 0x54, 0x46, 0x45})},
     SmallFrameCase{"FlashEraseNoType", Nothing, [](Frames& f) { f.FlashErase(TargetType::None); },
-                   B({0x1F, 0x46, 0x45}), kNoLog},
+                   B({0x1F, 0x46, 0x45})},
     SmallFrameCase{"FlashReadDataBlock170", [](Station& s) { s.transfer.FlashBlocks = 170; },
-                   [](Frames& f) { f.FlashReadData(); }, B({0x1F, 0x46, 0x52, 0x44, 0xAA}), kNoLog},
+                   [](Frames& f) { f.FlashReadData(); }, B({0x1F, 0x46, 0x52, 0x44, 0xAA})},
     SmallFrameCase{"FlashReadDataLow8Bits", [](Station& s) { s.transfer.FlashBlocks = 0x1234; },
-                   [](Frames& f) { f.FlashReadData(); }, B({0x1F, 0x46, 0x52, 0x44, 0x34}), kNoLog},
+                   [](Frames& f) { f.FlashReadData(); }, B({0x1F, 0x46, 0x52, 0x44, 0x34})},
     SmallFrameCase{"FlashWriteConfig",
                    [](Station& s) {
                      for (std::size_t i = 0; i < kConfigCount; ++i)
                        s.image.ConfigBytes[i] = static_cast<std::uint8_t>(i + 1);
                    },
                    [](Frames& f) { f.FlashWriteConfig(); },
-                   B({0x1F, 0x46, 0x57, 0x43, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), kNoLog},
+                   B({0x1F, 0x46, 0x57, 0x43, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
     SmallFrameCase{"FlashReadConfig", Nothing, [](Frames& f) { f.FlashReadConfig(); },
-                   B({0x1F, 0x46, 0x52, 0x43}), kNoLog},
+                   B({0x1F, 0x46, 0x52, 0x43})},
     SmallFrameCase{"ReadEraseCounter", Nothing, [](Frames& f) { f.ReadEraseCounter(); },
-                   B({0x1F, 0x46, 0x52, 0x45}), kNoLog},
+                   B({0x1F, 0x46, 0x52, 0x45})},
     SmallFrameCase{"WriteEraseCounter255", [](Station& s) { s.transfer.EraseCounter = 255; },
                    [](Frames& f) { f.WriteEraseCounter(); },
-                   B({0x1F, 0x46, 0x57, 0x45, 0x00, 0x00, 0x01, 0x00}), kNoLog},
+                   B({0x1F, 0x46, 0x57, 0x45, 0x00, 0x00, 0x01, 0x00})},
     SmallFrameCase{"WriteEraseCounter99999", [](Station& s) { s.transfer.EraseCounter = 99999; },
                    [](Frames& f) { f.WriteEraseCounter(); },
-                   B({0x1F, 0x46, 0x57, 0x45, 0x00, 0x01, 0x86, 0xA0}), kNoLog},
+                   B({0x1F, 0x46, 0x57, 0x45, 0x00, 0x01, 0x86, 0xA0})},
     SmallFrameCase{"WriteEraseCounterWraps",
                    [](Station& s) { s.transfer.EraseCounter = 0xFFFFFFFF; },
                    [](Frames& f) { f.WriteEraseCounter(); },
-                   B({0x1F, 0x46, 0x57, 0x45, 0x00, 0x00, 0x00, 0x00}), kNoLog},
-    SmallFrameCase{"QueryInfo", Nothing, [](Frames& f) { f.QueryInfo(); }, B({0x1F, 0x2D}), kNoLog},
+                   B({0x1F, 0x46, 0x57, 0x45, 0x00, 0x00, 0x00, 0x00})},
+    SmallFrameCase{"QueryInfo", Nothing, [](Frames& f) { f.QueryInfo(); }, B({0x1F, 0x2D})},
 };
 INSTANTIATE_TEST_SUITE_P(AllBuilders, SmallFrameTest, ::testing::ValuesIn(kSmallFrames),
                          CaseName());
@@ -253,7 +204,6 @@ struct RowFrameCase {
   std::size_t rows;
   bool wordsOnly;              // type 0: the pad byte of each 4-byte group is left out
   std::int32_t writeRowAfter;  // -1: not looked at
-  std::vector<std::string> log = {};
 };
 
 class RowFrameTest : public ::testing::TestWithParam<RowFrameCase> {};
@@ -272,7 +222,6 @@ TEST_P(RowFrameTest, CarriesTheRowsOfTheImage) {
   if (c.writeRowAfter >= 0) {
     EXPECT_EQ(f.station.transfer.WriteRow, c.writeRowAfter);
   }
-  EXPECT_EQ(f.window.log, c.log);
 }
 
 const RowFrameCase kRowFrames[] = {
@@ -312,15 +261,8 @@ const RowFrameCase kRowFrames[] = {
                    t.WriteRow = 1984;
                  },
                  [](Frames& f) { f.WriteProgram(1); }, Lead("9WD"), 1984, 64, false, 2048},
-    RowFrameCase{"AutoProgramRows0To63",
-                 [](TransferState&) {},
-                 [](Frames& f) { f.AutoProgram(); },
-                 Lead("TA"),
-                 0,
-                 64,
-                 false,
-                 -1,
-                 {"1. Aoto Programming Main Memory ..."}},
+    RowFrameCase{"AutoProgramRows0To63", [](TransferState&) {}, [](Frames& f) { f.AutoProgram(); },
+                 Lead("TA"), 0, 64, false, -1},
     RowFrameCase{"FlashWriteDataBlock0", [](TransferState&) {},
                  [](Frames& f) { f.FlashWriteData(); }, Lead("FWD"), 0, 256, false, -1},
     RowFrameCase{"FlashWriteDataLastBlockWithPadBytes",
@@ -372,42 +314,24 @@ TEST(FrameSideEffects, WriteStartResetsRowAndBlockCounters) {
   }
 }
 
-TEST(FrameSideEffects, ReadStartZeroesGaugeAndPresetsTheProgramWindowOnly) {
+// The read-back frames only ask: the read-back image is the decoding's and the runs' (which
+// preset it before the start frame).
+TEST(FrameSideEffects, ReadFramesLeaveTheImagesAlone) {
   for (int family : {-1, 0, 1}) {
-    FramesFixture f;
-    f.station.image.ProgramImage.fill(0x5A);
-    if (family < 0) {
-      f.frames.ReadProgram();
-    } else {
-      f.frames.ReadProgram(family);
-    }
-    EXPECT_EQ(f.window.progressCalls, std::vector<int>{0});
-    const auto& image = f.station.image.ProgramImage;
-    for (std::size_t i = 0; i < kProgramRows24 * kRowBytes; ++i) {
-      ASSERT_EQ(image[i], i % 4 == 0 ? 0x00 : 0xFF) << "byte " << i;
-    }
-    for (std::size_t i = kProgramRows24 * kRowBytes; i < kImageBytes; ++i) {
-      ASSERT_EQ(image[i], 0x5A) << "byte " << i;
+    for (int phase : {0, 1, 2, 3, 4}) {
+      FramesFixture f;
+      f.station.readBack.ProgramImage.fill(0x5A);
+      f.station.image.ProgramImage.fill(0x6B);
+      f.station.transfer.ReadPhase = phase;
+      if (family < 0) {
+        f.frames.ReadProgram();
+      } else {
+        f.frames.ReadProgram(family);
+      }
+      EXPECT_EQ(f.station.readBack.ProgramImage[1], 0x5A);
+      EXPECT_EQ(f.station.image.ProgramImage[1], 0x6B);
     }
   }
-}
-
-TEST(FrameSideEffects, LaterReadFramesLeaveTheImageAlone) {
-  for (int phase : {1, 2, 3, 4}) {
-    FramesFixture f;
-    f.station.image.ProgramImage.fill(0x5A);
-    f.station.transfer.ReadPhase = phase;
-    f.frames.ReadProgram();
-    EXPECT_EQ(f.station.image.ProgramImage[1], 0x5A);
-    EXPECT_TRUE(f.window.progressCalls.empty());
-  }
-}
-
-TEST(FrameSideEffects, AutoProgramZeroesGaugeAndLogsItsStep) {
-  FramesFixture f;
-  f.frames.AutoProgram();
-  EXPECT_EQ(f.window.progressCalls, std::vector<int>{0});
-  EXPECT_EQ(f.window.log, std::vector<std::string>{"1. Aoto Programming Main Memory ..."});
 }
 
 TEST(FrameSideEffects, EachWriteEraseCounterCountsAgain) {
@@ -428,15 +352,28 @@ TEST(FrameSideEffects, FlashFramesDoNotMoveTheBlockCounter) {
   EXPECT_EQ(f.station.transfer.FlashBlocks, 7);
 }
 
-TEST(FrameSideEffects, WithoutAPortFramesGoNowhereButStillLogAndCount) {
-  Station station;  // no port
-  RecordingWindow window;
-  Frames frames(station, window);
+TEST(FrameSideEffects, WithoutAPortFramesGoNowhereButStillCount) {
+  auto station = std::make_unique<Station>();  // no port
+  Frames frames(*station);
   frames.ReadDeviceId();
   frames.WriteEraseCounter();
   frames.QueryInfo();
-  EXPECT_EQ(window.log, std::vector<std::string>{"1. Reading Device ID ..."});
-  EXPECT_EQ(station.transfer.EraseCounter, 1u);
+  EXPECT_EQ(station->transfer.EraseCounter, 1u);
+  EXPECT_FALSE(station->awaited.pending);  // the note's query is answered by no reply
+}
+
+TEST(CounterLimitFrames, WriteRowStopsAtTheLargestValue) {
+  FramesFixture f;
+  for (int family : {-1, 0}) {
+    f.station.transfer.WritePhase = 1;
+    f.station.transfer.WriteRow = INT32_MAX - 1;
+    if (family < 0) {
+      f.frames.WriteProgram();
+    } else {
+      f.frames.WriteProgram(family);
+    }
+    EXPECT_EQ(f.station.transfer.WriteRow, INT32_MAX) << family;
+  }
 }
 
 TEST(FrameSideEffects, ALargeFrameAfterASmallOneIsWholeAndUnmixed) {

@@ -1,7 +1,6 @@
 #pragma once
-// Small stand-ins for the protocol tests: a follow-up sender that records what the decoding
-// asked for, a port that keeps every frame sent, and the byte-string helpers the tables are
-// written with.
+// Small stand-ins for the protocol tests: a port that keeps every frame sent, and the
+// byte-string helpers the tables are written with.
 
 #include <cstdint>
 #include <initializer_list>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "port/port_channel.h"
-#include "protocol/follow_up.h"
 #include "protocol/reply_flags.h"
 #include "testkit/recording_port.h"
 
@@ -34,30 +32,18 @@ inline Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 
-class RecordingFollowUp final : public FollowUpSender {
- public:
-  void ReadProgram() override { calls.push_back("ReadProgram"); }
-  void ReadProgram(int family) override {
-    calls.push_back("ReadProgram/" + std::to_string(family));
-  }
-  void WriteProgram() override { calls.push_back("WriteProgram"); }
-  void WriteProgram(int family) override {
-    calls.push_back("WriteProgram/" + std::to_string(family));
-  }
-  void FlashWriteData() override { calls.push_back("FlashWriteData"); }
-  void FlashReadData() override { calls.push_back("FlashReadData"); }
-
-  std::vector<std::string> calls;
-};
-
-// All fourteen reply flags in one row, so a whole group compares at once.
+// All the reply flags in one row, so a whole group compares at once: the target's twelve,
+// then the flash's seven.
 inline std::vector<int> FlagRow(const ReplyFlags& f) {
   const TargetFlags& t = f.target;
   const FlashFlags& h = f.flash;
-  return {t.DeviceIdResult,       t.EraseDone,          t.WriteDone,      t.ReadDone,
-          t.ConfigWriteDone,      t.ConfigReadDone,     t.ResetDone,      h.EraseCounterState,
-          h.FlashEraseDone,       h.CounterWriteDone,   h.FlashWriteDone, h.FlashReadDone,
-          h.FlashConfigWriteDone, h.FlashConfigReadDone};
+  return {t.DeviceIdResult,     t.EraseDone,      t.WriteStarted,
+          t.WriteBlockDone,     t.ReadStarted,    t.ReadAddressSet,
+          t.ReadBlockDone,      t.ReadEnded,      t.ConfigWriteDone,
+          t.ConfigReadDone,     t.ResetDone,      t.AutoProgramDone,
+          h.EraseCounterState,  h.FlashEraseDone, h.CounterWriteDone,
+          h.FlashBlockWritten,  h.FlashBlockRead, h.FlashConfigWriteDone,
+          h.FlashConfigReadDone};
 }
 
 }  // namespace kv218::test

@@ -1,5 +1,5 @@
-// The effect of every reply the programmer gives: log text, flags, counters, follow-up frames,
-// gauge and image bytes.
+// The effect of every reply the programmer gives: its flag, the values it brings, the bytes
+// it stores in the read-back image; and nothing else (no line, no frame, no gauge).
 
 #include "protocol/reply_decoder.h"
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/target_types.h"
 #include "reply_harness.h"
 
 namespace kv218 {
@@ -20,9 +21,6 @@ using test::Bytes;
 using test::Lead;
 using test::operator+;
 using test::ReplyHarness;
-using test::Stamped;
-
-const std::string kStep = "step ...";
 
 ReplyFlags Target(TargetFlags target) {
   ReplyFlags flags;
@@ -38,14 +36,11 @@ ReplyFlags FlashGroup(FlashFlags flash) {
 
 struct ReplyCase {
   const char* name;
-  int targetType = 0;
+  int targetType = 0;  // the run's type: the length of a flash block it stores
   void (*arrange)(ReplyHarness&) = nullptr;
   Bytes bytes;
-  std::vector<std::string> log = {kStep};  // the whole log after the read
   ReplyFlags flags = {};
-  std::vector<std::string> followUps = {};
-  std::vector<int> progress = {};  // as asked for
-  int pumps = 0;
+  std::vector<unsigned> identity = {};      // the words read and the second's digits, when read
   void (*check)(const Station&) = nullptr;  // counters and bytes the case is about
 };
 
@@ -54,15 +49,26 @@ class ReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 TEST_P(ReplyTest, HasExactlyItsEffects) {
   const ReplyCase& c = GetParam();
   ReplyHarness h;
-  h.window.targetType = c.targetType;
-  h.window.AppendLog(kStep);
+  const TargetTypeRow* type = RowOf(TargetTypeAt(c.targetType));
+  h.station.transfer.FlashBlockBytes =
+      type != nullptr ? static_cast<std::int32_t>(type->flashBlockBytes) : 0;
   if (c.arrange != nullptr) c.arrange(h);
-  h.Receive(c.bytes);
-  EXPECT_EQ(h.window.log, c.log);
+  const TransferState before = h.station.transfer;
+  const BurstKind kind = h.Receive(c.bytes);
+  EXPECT_EQ(kind == BurstKind::Reply, test::FlagRow(c.flags) != test::FlagRow(ReplyFlags{}));
   EXPECT_EQ(test::FlagRow(h.station.flags), test::FlagRow(c.flags));
-  EXPECT_EQ(h.followUp.calls, c.followUps);
-  EXPECT_EQ(h.window.progressCalls, c.progress);
-  EXPECT_EQ(h.loop.pumps, c.pumps);
+  if (!c.identity.empty()) {
+    const IdentityRead& id = h.station.identity;
+    EXPECT_EQ((std::vector<unsigned>{id.first, id.second, static_cast<unsigned>(id.secondDigits)}),
+              c.identity);
+  }
+  // The phases and block counts are the runs': no reply moves them.
+  EXPECT_EQ(h.station.transfer.ReadPhase, before.ReadPhase);
+  EXPECT_EQ(h.station.transfer.ReadBlocks, before.ReadBlocks);
+  EXPECT_EQ(h.station.transfer.WritePhase, before.WritePhase);
+  EXPECT_EQ(h.station.transfer.WriteBlocks, before.WriteBlocks);
+  EXPECT_EQ(h.station.transfer.FlashBlocks, before.FlashBlocks);
+  EXPECT_TRUE(h.reports.reports.empty());
   if (c.check != nullptr) c.check(h.station);
 }
 
@@ -85,51 +91,47 @@ void StaleCounter(ReplyHarness& h) {
 }
 const Bytes kTwelve = B({0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B});
 void ExpectTwelveConfigBytes(const Station& s) {
-  EXPECT_EQ(Bytes(s.image.ConfigBytes.begin(), s.image.ConfigBytes.end()), kTwelve);
+  EXPECT_EQ(Bytes(s.readBack.ConfigBytes.begin(), s.readBack.ConfigBytes.end()), kTwelve);
 }
 void ExpectConfigUntouched(const Station& s) {
-  EXPECT_EQ(Bytes(s.image.ConfigBytes.begin(), s.image.ConfigBytes.end()), Bytes(12, 0));
+  EXPECT_EQ(Bytes(s.readBack.ConfigBytes.begin(), s.readBack.ConfigBytes.end()), Bytes(12, 0));
 }
 
 const ReplyCase kSimpleReplies[] = {
     {.name = "IdentityType0Accepted",
      .bytes = Lead("RI") + B({0xBF, 0x00, 0x34, 0x12}),
-     .log = {"step ... OK ( 0xBF , 0x1234 )"},
-     .flags = Target({.DeviceIdResult = 1})},
+     .flags = Target({.DeviceIdResult = 1}),
+     .identity = {0xBF, 0x1234, 4}},
     {.name = "IdentityType0Rejected",
      .bytes = Lead("RI") + B({0x00, 0x01, 0x00, 0x00}),
-     .log = {"step ... NG ( 0x100 , 0x0000 )"},
-     .flags = Target({.DeviceIdResult = 2})},
+     .flags = Target({.DeviceIdResult = 2}),
+     .identity = {0x100, 0x0000, 4}},
     {.name = "IdentityType0CutShortIsNotTakenFromOldBytes",
      .arrange = StaleIdentity,
      .bytes = Lead("RI") + B({0xBF, 0x00, 0x34})},
     {.name = "IdentityType1Accepted",
      .bytes = Lead("8RI") + B({0x20, 0x1C}),
-     .log = {"step ... OK ( 0x1C , 0x20 )"},
-     .flags = Target({.DeviceIdResult = 1})},
+     .flags = Target({.DeviceIdResult = 1}),
+     .identity = {0x1C, 0x20, 2}},
     {.name = "IdentityType1Rejected",
      .bytes = Lead("8RI") + B({0x1F, 0x1C}),
-     .log = {"step ... NG ( 0x1C , 0x1F )"},
-     .flags = Target({.DeviceIdResult = 2})},
+     .flags = Target({.DeviceIdResult = 2}),
+     .identity = {0x1C, 0x1F, 2}},
     {.name = "IdentityType2AcceptedWithOtherBits",
      .bytes = Lead("9RI") + B({0xFF, 0x1C}),
-     .log = {"step ... OK ( 0x1C , 0xFF )"},
-     .flags = Target({.DeviceIdResult = 1})},
+     .flags = Target({.DeviceIdResult = 1}),
+     .identity = {0x1C, 0xFF, 2}},
     {.name = "IdentityType2WithoutBit20",
      .bytes = Lead("9RI") + B({0xDF, 0x1C}),
-     .log = {"step ... NG ( 0x1C , 0xDF )"},
-     .flags = Target({.DeviceIdResult = 2})},
+     .flags = Target({.DeviceIdResult = 2}),
+     .identity = {0x1C, 0xDF, 2}},
     {.name = "IdentityType2OtherCode",
      .bytes = Lead("9RI") + B({0x20, 0x1D}),
-     .log = {"step ... NG ( 0x1D , 0x20 )"},
-     .flags = Target({.DeviceIdResult = 2})},
-    {.name = "ConfigWritten",
-     .bytes = Lead("WC"),
-     .log = {"step ... OK"},
-     .flags = Target({.ConfigWriteDone = 1})},
+     .flags = Target({.DeviceIdResult = 2}),
+     .identity = {0x1D, 0x20, 2}},
+    {.name = "ConfigWritten", .bytes = Lead("WC"), .flags = Target({.ConfigWriteDone = 1})},
     {.name = "ConfigReadStoresTwelveBytes",
      .bytes = Lead("RC") + kTwelve,
-     .log = {"step ... OK"},
      .flags = Target({.ConfigReadDone = 1}),
      .check = ExpectTwelveConfigBytes},
     {.name = "ConfigReadCutShortIsNotTakenFromOldBytes",
@@ -138,54 +140,23 @@ const ReplyCase kSimpleReplies[] = {
      .check = ExpectConfigUntouched},
     {.name = "EraseType0AnyByte",
      .bytes = Lead("E") + B({0x77}),
-     .log = {"step ... OK"},
      .flags = Target({.EraseDone = 1})},
-    {.name = "EraseType0ByteNotLookedAt",
-     .bytes = Lead("E"),
-     .log = {"step ... OK"},
-     .flags = Target({.EraseDone = 1})},
-    {.name = "EraseType1",
-     .bytes = Lead("8E"),
-     .log = {"step ... OK"},
-     .flags = Target({.EraseDone = 1})},
-    {.name = "EraseType2",
-     .bytes = Lead("9E"),
-     .log = {"step ... OK"},
-     .flags = Target({.EraseDone = 1})},
-    {.name = "ResetAnyByte",
-     .bytes = Lead("S") + B({0x00}),
-     .log = {"step ... OK"},
-     .flags = Target({.ResetDone = 1})},
+    {.name = "EraseType0ByteNotLookedAt", .bytes = Lead("E"), .flags = Target({.EraseDone = 1})},
+    {.name = "EraseType1", .bytes = Lead("8E"), .flags = Target({.EraseDone = 1})},
+    {.name = "EraseType2", .bytes = Lead("9E"), .flags = Target({.EraseDone = 1})},
+    {.name = "ResetAnyByte", .bytes = Lead("S") + B({0x00}), .flags = Target({.ResetDone = 1})},
     {.name = "AutoProgramSucceeded",
      .targetType = 3,
      .bytes = Lead("TA") + B({0x01}),
-     .log = {"step ... OK", Stamped("PROGRAMMING SUCCEEDED. (")},
-     .flags = Target({.DeviceIdResult = 1}),
-     .progress = {100},
-     .pumps = 1},
+     .flags = Target({.AutoProgramDone = 1})},
     {.name = "AutoProgramFailedStillEndsTheWait",
      .targetType = 3,
      .bytes = Lead("TA") + B({0x00}),
-     .log = {"step ... NG", Stamped("PROGRAMMING FAILED. (")},
-     .flags = Target({.DeviceIdResult = 1}),
-     .progress = {100},
-     .pumps = 1},
-    {.name = "FlashEraseType0",
-     .bytes = Lead("FE"),
-     .log = {"step ... OK"},
-     .flags = FlashGroup({.FlashEraseDone = 1})},
-    {.name = "FlashEraseType1",
-     .bytes = Lead("8FE"),
-     .log = {"step ... OK"},
-     .flags = FlashGroup({.FlashEraseDone = 1})},
-    {.name = "FlashEraseType2",
-     .bytes = Lead("9FE"),
-     .log = {"step ... OK"},
-     .flags = FlashGroup({.FlashEraseDone = 1})},
-    {.name = "FlashEraseType3",
-     .bytes = Lead("TFE"),
-     .log = {"step ... OK"},
-     .flags = FlashGroup({.FlashEraseDone = 1})},
+     .flags = Target({.AutoProgramDone = 2})},
+    {.name = "FlashEraseType0", .bytes = Lead("FE"), .flags = FlashGroup({.FlashEraseDone = 1})},
+    {.name = "FlashEraseType1", .bytes = Lead("8FE"), .flags = FlashGroup({.FlashEraseDone = 1})},
+    {.name = "FlashEraseType2", .bytes = Lead("9FE"), .flags = FlashGroup({.FlashEraseDone = 1})},
+    {.name = "FlashEraseType3", .bytes = Lead("TFE"), .flags = FlashGroup({.FlashEraseDone = 1})},
     {.name = "FlashConfigWritten",
      .bytes = Lead("FWC"),
      .flags = FlashGroup({.FlashConfigWriteDone = 1})},
@@ -195,17 +166,14 @@ const ReplyCase kSimpleReplies[] = {
      .check = ExpectTwelveConfigBytes},
     {.name = "EraseCounterBelowLimit",
      .bytes = Lead("FRE") + B({0x00, 0x01, 0x86, 0x9F}),
-     .log = {kStep, "", "<<NOTE>> Internal Flash Bulk Erase Counter (Max:100,000): 99999"},
      .flags = FlashGroup({.EraseCounterState = 1}),
      .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 99999u); }},
     {.name = "EraseCounterAtLimit",
      .bytes = Lead("FRE") + B({0x00, 0x01, 0x86, 0xA0}),
-     .log = {kStep, "", "<<NOTE>> Internal Flash Bulk Erase Counter (Max:100,000): 100000"},
      .flags = FlashGroup({.EraseCounterState = 2}),
      .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 100000u); }},
     {.name = "EraseCounterLargestIsUnsigned",
      .bytes = Lead("FRE") + B({0xFF, 0xFF, 0xFF, 0xFF}),
-     .log = {kStep, "", "<<NOTE>> Internal Flash Bulk Erase Counter (Max:100,000): 4294967295"},
      .flags = FlashGroup({.EraseCounterState = 2}),
      .check = [](const Station& s) { EXPECT_EQ(s.transfer.EraseCounter, 0xFFFFFFFFu); }},
     {.name = "EraseCounterCutShortIsNotTakenFromOldBytes",
@@ -222,23 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, ::testing::ValuesIn(kSimpleReplies)
 
 // --- block transfer steps -------------------------------------------------------------------
 
-// A type-0 image of 86 blocks (HighestAddress 0x2ABFF) in the middle of a read-back.
-template <std::int32_t Blocks, std::int32_t Offset, std::int64_t Highest = 0x2ABFF>
-void ReadingType0(ReplyHarness& h) {
-  h.station.image.HighestAddress = Highest;
-  h.station.transfer.ReadPhase = 2;
-  h.station.transfer.ReadBlocks = Blocks;
-  h.station.transfer.ReadOffset = Offset;
-}
-
-template <std::int32_t Phase, std::int32_t Blocks, std::int32_t Page, std::int32_t Offset>
-void ExpectRead(const Station& s) {
-  EXPECT_EQ(s.transfer.ReadPhase, Phase);
-  EXPECT_EQ(s.transfer.ReadBlocks, Blocks);
-  EXPECT_EQ(s.transfer.ReadPage, Page);
-  EXPECT_EQ(s.transfer.ReadOffset, Offset);
-}
-
+// A transfer in its middle, with counters a reply must leave alone.
 void DirtyTransfer(ReplyHarness& h) {
   TransferState& t = h.station.transfer;
   t.ReadPhase = 3;
@@ -246,282 +198,119 @@ void DirtyTransfer(ReplyHarness& h) {
   t.ReadRow = 99;
   t.ReadPage = 2;
   t.ReadOffset = 0x800;
+  t.WritePhase = 1;
+  t.WriteBlocks = 7;
+  t.WriteRow = 7 * 256;
+  t.FlashBlocks = 5;
 }
 
-template <std::int32_t WriteBlocks, std::int64_t Highest = 0x2ABFF>
-void Writing(ReplyHarness& h) {
-  h.station.image.HighestAddress = Highest;
-  h.station.transfer.WritePhase = 1;
-  h.station.transfer.WriteBlocks = WriteBlocks;
-}
-
-template <std::int32_t Phase, std::int32_t Blocks>
-void ExpectWrite(const Station& s) {
-  EXPECT_EQ(s.transfer.WritePhase, Phase);
-  EXPECT_EQ(s.transfer.WriteBlocks, Blocks);
-}
-
-template <std::int32_t FlashBlocks, std::int32_t ReadRow = 0>
-void Flash(ReplyHarness& h) {
-  h.station.transfer.FlashBlocks = FlashBlocks;
-  h.station.transfer.ReadRow = ReadRow;
-}
-
-template <std::int32_t FlashBlocks, std::int32_t ReadRow = 0>
-void ExpectFlash(const Station& s) {
-  EXPECT_EQ(s.transfer.FlashBlocks, FlashBlocks);
+template <std::int32_t ReadRow, std::int32_t ShortBlocks>
+void ExpectRows(const Station& s) {
   EXPECT_EQ(s.transfer.ReadRow, ReadRow);
+  EXPECT_EQ(s.transfer.ShortBlocks, ShortBlocks);
+}
+
+void ExpectUntouched(const Station& s) {
+  EXPECT_EQ(s.transfer.ReadRow, 99);
+  EXPECT_EQ(s.transfer.ReadPage, 2);
+  EXPECT_EQ(s.transfer.ReadOffset, 0x800);
+  EXPECT_EQ(s.transfer.WriteRow, 7 * 256);
+  EXPECT_EQ(s.transfer.ShortBlocks, 0);
 }
 
 const Bytes kFlashBlock = Lead("FRD") + Bytes(2048, 0x5C);
 const Bytes kFlashBlock1K = Lead("FRD") + Bytes(1024, 0x5C);
 
+ReplyFlags ReadBlock() { return Target({.ReadBlockDone = 1}); }
+ReplyFlags FlashRead() { return FlashGroup({.FlashBlockRead = 1}); }
+
 const ReplyCase kTransferSteps[] = {
-    {.name = "ReadStartType0ZeroesTheCounters",
+    {.name = "ReadStartType0",
      .arrange = DirtyTransfer,
      .bytes = Lead("RDS"),
-     .followUps = {"ReadProgram"},
-     .check =
-         [](const Station& s) {
-           ExpectRead<1, 0, 0, 0>(s);
-           EXPECT_EQ(s.transfer.ReadRow, 0);
-         }},
+     .flags = Target({.ReadStarted = 1}),
+     .check = ExpectUntouched},
     {.name = "ReadAddressSet",
-     .arrange = [](ReplyHarness& h) { h.station.transfer.ReadPhase = 4; },
+     .arrange = DirtyTransfer,
      .bytes = Lead("RDC"),
-     .followUps = {"ReadProgram"},
-     .check = [](const Station& s) { EXPECT_EQ(s.transfer.ReadPhase, 2); }},
-    {.name = "ReadDataFourthBlockAsksForAnAddress",
-     .arrange = ReadingType0<3, 0x1800>,
+     .flags = Target({.ReadAddressSet = 1}),
+     .check = ExpectUntouched},
+    // A data reply takes its block's 256 rows from ReadRow on, whatever arrived of it.
+    {.name = "ReadDataType0",
+     .bytes = Lead("RDD") + Bytes(12 * 256, 0),
+     .flags = ReadBlock(),
+     .check = ExpectRows<256, 0>},
+    {.name = "ReadDataType0HeadOnlyIsShort",
+     .arrange = DirtyTransfer,
      .bytes = Lead("RDD"),
-     .followUps = {"ReadProgram"},
-     .progress = {4},
-     .pumps = 1,
-     .check = ExpectRead<4, 4, 0, 0x2000>},
-    {.name = "ReadDataFifthBlockAsksForData",
-     .arrange = ReadingType0<4, 0x2000>,
-     .bytes = Lead("RDD"),
-     .followUps = {"ReadProgram"},
-     .progress = {5},
-     .pumps = 1,
-     .check = ExpectRead<2, 5, 0, 0x2800>},
-    {.name = "ReadDataThirtySecondBlockWrapsToTheNextPage",
-     .arrange = ReadingType0<31, 0xF800>,
-     .bytes = Lead("RDD"),
-     .followUps = {"ReadProgram"},
-     .progress = {37},
-     .pumps = 1,
-     .check = ExpectRead<4, 32, 1, 0>},
-    {.name = "ReadDataLastOf86BlocksAsksForTheEnd",
-     .arrange = ReadingType0<85, 0x2800>,
-     .bytes = Lead("RDD"),
-     .followUps = {"ReadProgram"},
-     .progress = {100},
-     .pumps = 1,
-     .check = ExpectRead<3, 86, 0, 0x3000>},
-    {.name = "ReadDataLastOf64BlocksStillAsksForAnAddress",
-     .arrange = ReadingType0<63, 0xF800, 0x1FFFF>,
-     .bytes = Lead("RDD"),
-     .followUps = {"ReadProgram"},
-     .progress = {100},
-     .pumps = 1,
-     .check = ExpectRead<4, 64, 1, 0>},
-    {.name = "ReadDataOneBlockPast64AsksForTheEnd",
-     .arrange = ReadingType0<64, 0, 0x1FFFF>,
-     .bytes = Lead("RDD"),
-     .followUps = {"ReadProgram"},
-     .progress = {101},
-     .pumps = 1,
-     .check = ExpectRead<3, 65, 0, 0x800>},
-    {.name = "ReadDataSingleBlockImage",
-     .arrange = ReadingType0<0, 0, 0>,
-     .bytes = Lead("RDD"),
-     .followUps = {"ReadProgram"},
-     .progress = {100},
-     .pumps = 1,
-     .check = ExpectRead<3, 1, 0, 0x800>},
+     .flags = ReadBlock(),
+     .check = ExpectRows<99 + 256, 1>},
     {.name = "ReadEndType0",
-     .arrange = [](ReplyHarness& h) { h.station.transfer.ReadPhase = 3; },
+     .arrange = DirtyTransfer,
      .bytes = Lead("RDE"),
-     .log = {"step ... OK"},
-     .flags = Target({.ReadDone = 1}),
-     .check = [](const Station& s) { EXPECT_EQ(s.transfer.ReadPhase, 0); }},
-    {.name = "ReadStartType1KeepsPageAndOffset",
+     .flags = Target({.ReadEnded = 1}),
+     .check = ExpectUntouched},
+    {.name = "ReadStartType1",
      .arrange = DirtyTransfer,
      .bytes = Lead("8RDS"),
-     .followUps = {"ReadProgram/0"},
-     .check =
-         [](const Station& s) {
-           ExpectRead<1, 0, 2, 0x800>(s);
-           EXPECT_EQ(s.transfer.ReadRow, 0);
-         }},
+     .flags = Target({.ReadStarted = 1}),
+     .check = ExpectUntouched},
     {.name = "ReadStartType2",
      .arrange = DirtyTransfer,
      .bytes = Lead("9RDS"),
-     .followUps = {"ReadProgram/1"}},
-    {.name = "ReadDataType1AsksForMore",
-     .arrange =
-         [](ReplyHarness& h) {
-           h.station.transfer.ReadPhase = 1, h.station.transfer.ReadBlocks = 30;
-         },
-     .bytes = Lead("8RDD"),
-     .followUps = {"ReadProgram/0"},
-     .progress = {96},
-     .pumps = 1,
-     .check = [](const Station& s) { EXPECT_EQ(s.transfer.ReadPhase, 1); }},
-    {.name = "ReadDataType2ThirtySecondBlockFinishes",
-     .arrange =
-         [](ReplyHarness& h) {
-           h.station.transfer.ReadPhase = 1, h.station.transfer.ReadBlocks = 31;
-         },
-     .bytes = Lead("9RDD") + Bytes(1024, 0x5A),
-     .log = {"step ... OK"},
-     .flags = Target({.ReadDone = 1}),
-     .progress = {100},
-     .pumps = 1,
-     .check = [](const Station& s) { EXPECT_EQ(s.transfer.ReadPhase, 0); }},
-    // Data that never arrived cannot be read back: the read-back ends, but as one that failed.
-    {.name = "ReadDataType1ShortLastBlockFinishesNg",
-     .targetType = 1,
-     .arrange =
-         [](ReplyHarness& h) {
-           h.station.transfer.ReadPhase = 1, h.station.transfer.ReadBlocks = 31;
-         },
-     .bytes = Lead("8RDD") + Bytes(1023, 0x5A),
-     .log = {"step ... NG"},
-     .flags = Target({.ReadDone = 2}),
-     .progress = {100},
-     .pumps = 1,
-     .check = [](const Station& s) { EXPECT_EQ(s.transfer.ShortBlocks, 1); }},
-    {.name = "ReadEndType0AfterAShortBlockNg",
-     .arrange =
-         [](ReplyHarness& h) {
-           h.station.transfer.ReadPhase = 3, h.station.transfer.ShortBlocks = 1;
-         },
-     .bytes = Lead("RDE"),
-     .log = {"step ... NG"},
-     .flags = Target({.ReadDone = 2}),
-     .check = [](const Station& s) { EXPECT_EQ(s.transfer.ReadPhase, 0); }},
+     .flags = Target({.ReadStarted = 1}),
+     .check = ExpectUntouched},
+    {.name = "ReadDataType1",
+     .bytes = Lead("8RDD") + Bytes(1024, 0x5A),
+     .flags = ReadBlock(),
+     .check = ExpectRows<64, 0>},
+    // Data that never arrived cannot be read back: the block counts as short.
+    {.name = "ReadDataType2ShortBlock",
+     .bytes = Lead("9RDD") + Bytes(1023, 0x5A),
+     .flags = ReadBlock(),
+     .check = ExpectRows<64, 1>},
     {.name = "WriteStartType0",
+     .arrange = DirtyTransfer,
      .bytes = Lead("WDS"),
-     .followUps = {"WriteProgram"},
-     .check = ExpectWrite<1, 0>},
-    {.name = "WriteDataType0AsksForMore",
-     .arrange = Writing<84>,
+     .flags = Target({.WriteStarted = 1}),
+     .check = ExpectUntouched},
+    {.name = "WriteDataType0",
+     .arrange = DirtyTransfer,
      .bytes = Lead("WDD"),
-     .followUps = {"WriteProgram"},
-     .progress = {98},
-     .pumps = 1,
-     .check = ExpectWrite<1, 85>},
-    {.name = "WriteDataType0EightySixthBlockFinishes",
-     .arrange = Writing<85>,
-     .bytes = Lead("WDD"),
-     .log = {"step ... OK"},
-     .flags = Target({.WriteDone = 1}),
-     .progress = {100},
-     .pumps = 1,
-     .check = ExpectWrite<0, 86>},
-    {.name = "WriteStartType1",
-     .bytes = Lead("8WS"),
-     .followUps = {"WriteProgram/0"},
-     .check = ExpectWrite<1, 0>},
-    {.name = "WriteStartType2",
-     .bytes = Lead("9WS"),
-     .followUps = {"WriteProgram/1"},
-     .check = ExpectWrite<1, 0>},
-    {.name = "WriteDataType1AsksForMore",
-     .arrange = Writing<0>,
-     .bytes = Lead("8WD"),
-     .followUps = {"WriteProgram/0"},
-     .progress = {3},
-     .pumps = 1,
-     .check = ExpectWrite<1, 1>},
-    {.name = "WriteDataType2ThirtySecondBlockFinishes",
-     .arrange = Writing<31>,
-     .bytes = Lead("9WD"),
-     .log = {"step ... OK"},
-     .flags = Target({.WriteDone = 1}),
-     .progress = {100},
-     .pumps = 1,
-     .check = ExpectWrite<0, 32>},
-    {.name = "FlashWriteType0AsksForBlock85",
-     .arrange = Flash<84>,
+     .flags = Target({.WriteBlockDone = 1}),
+     .check = ExpectUntouched},
+    {.name = "WriteStartType1", .bytes = Lead("8WS"), .flags = Target({.WriteStarted = 1})},
+    {.name = "WriteStartType2", .bytes = Lead("9WS"), .flags = Target({.WriteStarted = 1})},
+    {.name = "WriteDataType1", .bytes = Lead("8WD"), .flags = Target({.WriteBlockDone = 1})},
+    {.name = "WriteDataType2", .bytes = Lead("9WD"), .flags = Target({.WriteBlockDone = 1})},
+    {.name = "FlashWrite",
+     .arrange = DirtyTransfer,
      .bytes = Lead("FWD"),
-     .followUps = {"FlashWriteData"},
-     .progress = {100},
-     .check = ExpectFlash<85>},
-    {.name = "FlashWriteType0Block86FinishesAtGauge101",
-     .arrange = Flash<85>,
-     .bytes = Lead("FWD"),
-     .flags = FlashGroup({.FlashWriteDone = 1}),
-     .progress = {101},
-     .check = ExpectFlash<86>},
-    {.name = "FlashWriteType1AsksForBlock8",
-     .targetType = 1,
-     .arrange = Flash<7>,
-     .bytes = Lead("FWD"),
-     .followUps = {"FlashWriteData"},
-     .progress = {100},
-     .check = ExpectFlash<8>},
-    {.name = "FlashWriteType2Finishes",
-     .targetType = 2,
-     .arrange = Flash<8>,
-     .bytes = Lead("FWD"),
-     .flags = FlashGroup({.FlashWriteDone = 1}),
-     .progress = {112},
-     .check = ExpectFlash<9>},
-    {.name = "FlashWriteType3OneBlock",
-     .targetType = 3,
-     .bytes = Lead("FWD"),
-     .flags = FlashGroup({.FlashWriteDone = 1}),
-     .progress = {100},
-     .check = ExpectFlash<1>},
-    {.name = "FlashWriteNoTypeOnlyCounts",
-     .targetType = -1,
-     .bytes = Lead("FWD"),
-     .check = ExpectFlash<1>},
-    {.name = "FlashReadType0FirstBlock",
+     .flags = FlashGroup({.FlashBlockWritten = 1}),
+     .check = ExpectUntouched},
+    // A flash block is stored from ReadRow on; the run moves ReadRow on.
+    {.name = "FlashReadType0Block",
      .bytes = kFlashBlock,
-     .followUps = {"FlashReadData"},
-     .progress = {0},
-     .check = ExpectFlash<1, 128>},
-    {.name = "FlashReadType0Block171Finishes",
-     .arrange = Flash<170, 21760>,
-     .bytes = kFlashBlock,
-     .flags = FlashGroup({.FlashReadDone = 1}),
-     .progress = {100},
-     .check = ExpectFlash<171, 21888>},
-    {.name = "FlashReadType0ShortLastBlockFinishesShort",
-     .arrange = Flash<170, 21760>,
+     .flags = FlashRead(),
+     .check = ExpectRows<0, 0>},
+    {.name = "FlashReadType0ShortBlock",
      .bytes = Lead("FRD") + Bytes(2047, 0x5A),
-     .flags = FlashGroup({.FlashReadDone = 2}),
-     .progress = {100},
-     .check = ExpectFlash<171, 21888>},
-    {.name = "FlashReadType1AsksForMore",
-     .targetType = 1,
-     .arrange = Flash<15, 1920>,
-     .bytes = kFlashBlock,
-     .followUps = {"FlashReadData"},
-     .progress = {100},
-     .check = ExpectFlash<16, 2048>},
-    {.name = "FlashReadType2Block17Finishes",
-     .targetType = 2,
-     .arrange = Flash<16, 2048>,
-     .bytes = kFlashBlock,
-     .flags = FlashGroup({.FlashReadDone = 1}),
-     .progress = {106},
-     .check = ExpectFlash<17, 2176>},
-    {.name = "FlashReadType3LeavesReadRow",
+     .flags = FlashRead(),
+     .check = ExpectRows<0, 1>},
+    {.name = "FlashReadType3OneKilobyte",
      .targetType = 3,
-     .arrange = Flash<0, 500>,
      .bytes = kFlashBlock1K,
-     .flags = FlashGroup({.FlashReadDone = 1}),
-     .progress = {100},
-     .check = ExpectFlash<1, 500>},
-    {.name = "FlashReadNoTypeOnlyCounts",
+     .flags = FlashRead(),
+     .check = ExpectRows<0, 0>},
+    {.name = "FlashReadNoTypeStoresNothing",
      .targetType = 4,
-     .bytes = kFlashBlock,
-     .check = ExpectFlash<1, 0>},
+     .bytes = Lead("FRD") + Bytes(100, 0x5C),
+     .flags = FlashRead(),
+     .check =
+         [](const Station& s) {
+           ExpectRows<0, 0>(s);
+           EXPECT_EQ(s.readBack.ProgramImage[0], 0x00);
+         }},
 };
 INSTANTIATE_TEST_SUITE_P(TransferSteps, ReplyTest, ::testing::ValuesIn(kTransferSteps), CaseName());
 
@@ -552,7 +341,7 @@ Bytes WordsRow(std::size_t g) {
 }
 
 Bytes Row(const Station& s, std::size_t row) {
-  const auto* p = s.image.ProgramImage.data() + row * kRowBytes;
+  const auto* p = s.readBack.ProgramImage.data() + row * kRowBytes;
   return Bytes(p, p + kRowBytes);
 }
 
@@ -562,11 +351,11 @@ const Bytes kPresetRow =
 struct ReadBack : ::testing::Test {
   ReadBack() {
     for (std::size_t r = 0; r < kImageRows; ++r) {
-      std::copy(kPresetRow.begin(), kPresetRow.end(),
-                h.station.image.ProgramImage.begin() + static_cast<std::ptrdiff_t>(r * kRowBytes));
+      std::copy(
+          kPresetRow.begin(), kPresetRow.end(),
+          h.station.readBack.ProgramImage.begin() + static_cast<std::ptrdiff_t>(r * kRowBytes));
     }
-    h.station.image.HighestAddress = 0x2ABFF;
-    h.station.transfer.ReadPhase = 2;
+    h.station.transfer.FlashBlockBytes = 2048;
   }
   ReplyHarness h;
 };
@@ -593,7 +382,7 @@ TEST_F(ReadBack, Type0ShortBlockKeepsThePresetAndItsPlace) {
   EXPECT_EQ(h.station.transfer.ReadRow, 512);
   h.Receive(WordsReply(256));  // block 2 lands where block 2 belongs
   EXPECT_EQ(Row(h.station, 512), WordsRow(0));
-  EXPECT_EQ(h.station.transfer.ReadBlocks, 3);
+  EXPECT_EQ(h.replies, 3);
   EXPECT_EQ(h.station.transfer.ShortBlocks, 1);
 }
 
@@ -604,7 +393,7 @@ TEST_F(ReadBack, Type0RowsPastTheImageAreDropped) {
   EXPECT_EQ(Row(h.station, kImageRows - 1), WordsRow(25));
   EXPECT_EQ(h.station.transfer.ReadRow, static_cast<std::int32_t>(kImageRows) + 230);
   h.Receive(WordsReply(256));  // wholly outside: counted, nothing written
-  EXPECT_EQ(h.station.transfer.ReadBlocks, 2);
+  EXPECT_EQ(h.replies, 2);
   EXPECT_EQ(Row(h.station, kImageRows - 1), WordsRow(25));
 }
 
@@ -644,7 +433,7 @@ TEST_F(ReadBack, Type2FullAndShortBlocks) {
   for (std::size_t r = 0; r < 3; ++r) ASSERT_EQ(Row(h.station, 64 + r), PairsRow(r)) << r;
   for (std::size_t r = 67; r < 128; ++r) ASSERT_EQ(Row(h.station, r), kPresetRow) << r;
   EXPECT_EQ(h.station.transfer.ReadRow, 128);
-  EXPECT_EQ(h.station.transfer.ReadBlocks, 2);
+  EXPECT_EQ(h.replies, 2);
   EXPECT_EQ(h.station.transfer.ShortBlocks, 1);
 }
 
@@ -657,7 +446,7 @@ Bytes Counting(std::size_t n, std::uint8_t from) {
 TEST_F(ReadBack, FlashBlockStoresItsBytesInOrder) {
   h.station.transfer.ReadRow = 128;
   h.Receive(Lead("FRD") + Counting(2048, 3));
-  const auto& image = h.station.image.ProgramImage;
+  const auto& image = h.station.readBack.ProgramImage;
   EXPECT_TRUE(
       std::equal(image.begin() + 128 * 16, image.begin() + 256 * 16, Counting(2048, 3).begin()));
   EXPECT_EQ(Row(h.station, 127), kPresetRow);
@@ -666,15 +455,16 @@ TEST_F(ReadBack, FlashBlockStoresItsBytesInOrder) {
 
 TEST_F(ReadBack, ShortFlashBlockCopiesOnlyWhatArrived) {
   h.Receive(Lead("FRD") + Counting(2048, 3));
+  h.station.transfer.ReadRow = 128;  // the run moves on by a whole block
   h.Receive(Lead("FRD") + Counting(100, 9));
-  const auto& image = h.station.image.ProgramImage;
+  const auto& image = h.station.readBack.ProgramImage;
   EXPECT_TRUE(std::equal(image.begin() + 128 * 16, image.begin() + 128 * 16 + 100,
                          Counting(100, 9).begin()));
   // The rest of row 134 keeps the preset, not the first block's bytes.
   EXPECT_TRUE(
       std::equal(image.begin() + 128 * 16 + 100, image.begin() + 135 * 16, kPresetRow.begin() + 4));
   for (std::size_t r = 135; r < 256; ++r) ASSERT_EQ(Row(h.station, r), kPresetRow) << r;
-  EXPECT_EQ(h.station.transfer.ReadRow, 256);
+  EXPECT_EQ(h.station.transfer.ReadRow, 128);  // moving on is the run's
   EXPECT_EQ(h.station.transfer.ShortBlocks, 1);
 }
 
@@ -682,33 +472,41 @@ TEST_F(ReadBack, FlashBlockStopsAtTheEndOfTheImage) {
   h.station.transfer.ReadRow = static_cast<std::int32_t>(kImageRows) - 2;
   h.Receive(Lead("FRD") + Counting(2048, 0));
   EXPECT_EQ(Row(h.station, kImageRows - 1), Counting(16, 16));
-  EXPECT_EQ(h.station.transfer.ReadRow, static_cast<std::int32_t>(kImageRows) + 126);
+  EXPECT_EQ(h.station.transfer.ShortBlocks, 0);
 }
 
 TEST_F(ReadBack, Type3FlashBlockFillsRows0To63) {
-  h.window.targetType = 3;
-  h.station.transfer.ReadRow = 900;
+  h.station.transfer.FlashBlockBytes = 1024;  // the run's type moves a single block
   h.Receive(Lead("FRD") + Counting(1024, 1));
-  const auto& image = h.station.image.ProgramImage;
+  const auto& image = h.station.readBack.ProgramImage;
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1024, Counting(1024, 1).begin()));
   EXPECT_EQ(Row(h.station, 64), kPresetRow);
-  EXPECT_EQ(h.station.transfer.ReadRow, 900);
-  EXPECT_EQ(h.station.flags.flash.FlashReadDone, 1);
+  EXPECT_EQ(h.station.transfer.ReadRow, 0);
+  EXPECT_EQ(h.station.flags.flash.FlashBlockRead, 1);
+  EXPECT_EQ(h.station.transfer.ShortBlocks, 0);
 }
 
 TEST(ReplyGroups, FlashRepliesLeaveTheTargetGroupAndTheReverse) {
   ReplyHarness h;
-  h.station.flags.target = {1, 1, 1, 1, 1, 1, 1};
+  TargetFlags target{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  h.station.flags.target = target;
   h.Receive(Lead("FE"));
   h.Receive(Lead("FWE"));
-  EXPECT_EQ(test::FlagRow(h.station.flags),
-            (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0}));
+  ReplyFlags expected;
+  expected.target = target;
+  expected.flash.FlashEraseDone = 1;
+  expected.flash.CounterWriteDone = 1;
+  EXPECT_EQ(test::FlagRow(h.station.flags), test::FlagRow(expected));
   h.station.flags = {};
-  h.station.flags.flash = {2, 1, 1, 1, 1, 1, 1};
+  const FlashFlags flash{2, 1, 1, 1, 1, 1, 1};
+  h.station.flags.flash = flash;
   h.Receive(Lead("E"));
   h.Receive(Lead("S"));
-  EXPECT_EQ(test::FlagRow(h.station.flags),
-            (std::vector<int>{0, 1, 0, 0, 0, 0, 1, 2, 1, 1, 1, 1, 1, 1}));
+  expected = {};
+  expected.flash = flash;
+  expected.target.EraseDone = 1;
+  expected.target.ResetDone = 1;
+  EXPECT_EQ(test::FlagRow(h.station.flags), test::FlagRow(expected));
 }
 
 // Only the answer to the command sent last is taken, and only once: a late or repeated reply
@@ -727,12 +525,9 @@ class UnaskedReply : public ::testing::TestWithParam<UnaskedCase> {};
 TEST_P(UnaskedReply, IsNotTakenAsTheAcknowledgement) {
   const UnaskedCase& c = GetParam();
   ReplyHarness h;
-  h.window.targetType = 1;
-  h.window.AppendLog(kStep);
   if (!c.sent.empty()) h.Await(c.sent);
   for (const Bytes& reply : c.replies) h.ReceiveUnasked(reply);
-  const std::vector<std::string> log = {c.answers == 0 ? kStep : kStep + " OK"};
-  EXPECT_EQ(h.window.log, log);
+  EXPECT_EQ(h.replies, c.answers);
   EXPECT_EQ(h.station.flags.target.EraseDone + h.station.flags.target.DeviceIdResult +
                 h.station.flags.target.ResetDone,
             c.answers);
@@ -754,12 +549,13 @@ INSTANTIATE_TEST_SUITE_P(Replies, UnaskedReply, ::testing::ValuesIn(kUnasked), C
 TEST(UnaskedReply, ABlocksPayloadDoesNotStandInForItsHeader) {
   // The write's data frame carries rows after "WDD": only a "WDD" reply answers it.
   ReplyHarness h;
-  h.station.image.HighestAddress = 0x2ABFF;
   h.Await(Lead("WDD") + Bytes(3 * 1024, 0x53));
   h.ReceiveUnasked(Lead("WDS"));
-  EXPECT_TRUE(h.followUp.calls.empty());
+  EXPECT_EQ(h.replies, 0);
+  EXPECT_EQ(h.station.flags.target.WriteStarted, 0);
   h.ReceiveUnasked(Lead("WDD"));
-  EXPECT_EQ(h.followUp.calls, std::vector<std::string>{"WriteProgram"});
+  EXPECT_EQ(h.replies, 1);
+  EXPECT_EQ(h.station.flags.target.WriteBlockDone, 1);
 }
 
 }  // namespace

@@ -1,41 +1,51 @@
 #pragma once
-// One station with a recording window, an ImmediateLoop and a recording follow-up sender:
-// everything a read needs to be decoded in a test.
+// One station: everything a read needs to be taken and decoded in a test, with the status
+// reports it completes kept.
 
-#include <ctime>
-#include <string>
+#include <memory>
+#include <vector>
 
-#include "ground/text.h"
 #include "protocol/receive_handler.h"
 #include "protocol/station.h"
 #include "protocol_doubles.h"
-#include "testkit/immediate_loop.h"
-#include "testkit/recording_window.h"
 
 namespace kv218::test {
 
-// A fixed moment, so that time-stamped lines compare exactly.
-inline constexpr std::time_t kNow = 1700000000;
-
-inline std::string Stamped(const std::string& head) { return head + TimeStampText(kNow) + ")"; }
+// Keeps every report handed on, with whether it was aside.
+class KeptReports final : public StatusReportSink {
+ public:
+  void OnStatusReport(const StatusReport& report, bool aside) override {
+    reports.push_back({report.code, report.value, aside});
+  }
+  struct Kept {
+    int code;
+    unsigned value;
+    bool aside;
+    bool operator==(const Kept&) const = default;
+  };
+  std::vector<Kept> reports;
+};
 
 struct ReplyHarness {
-  Station station;
-  RecordingWindow window;
-  testing::ImmediateLoop loop;
-  RecordingFollowUp followUp;
+  ReplyHarness() : owned(std::make_unique<Station>()), station(*owned) {}
+  std::unique_ptr<Station> owned;
+  Station& station;
+  KeptReports reports;
 
   // A read that answers the command it names: as if the host had just sent that command.
-  void Receive(const Bytes& bytes) {
+  BurstKind Receive(const Bytes& bytes) {
     station.awaited.Sent(bytes.data(), bytes.size(), true);
-    ReceiveUnasked(bytes);
+    return ReceiveUnasked(bytes);
   }
   // The host sent frame (lead byte first) and awaits its reply.
   void Await(const Bytes& frame) { station.awaited.Sent(frame.data(), frame.size(), true); }
   // A read with no command awaiting it, or the one the test set in station.awaited.
-  void ReceiveUnasked(const Bytes& bytes) {
-    ReceiveHandler(station, window, loop, followUp, bytes.data(), bytes.size(), kNow);
+  BurstKind ReceiveUnasked(const Bytes& bytes) {
+    const BurstKind kind = ReceiveHandler(station, bytes.data(), bytes.size(), reports);
+    if (kind == BurstKind::Reply) ++replies;
+    return kind;
   }
+  int replies = 0;  // reads taken as the reply awaited
   // Leaves bytes in RxBuffer as an earlier read would have: a later, shorter read must not
   // take anything from them.
   void LeaveInBuffer(const Bytes& bytes) {

@@ -13,7 +13,7 @@
 #include <ostream>
 #include <string>
 
-#include "protocol/run_log.h"
+#include "runs/run_log.h"
 #include "testkit/recording_window.h"
 
 namespace kv218 {

@@ -9,13 +9,38 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "protocol/receive_handler.h"
+#include "protocol/station.h"
+
 namespace kv218 {
 namespace {
+
+// The receive side as the controller runs it: each burst's reports found once, in the
+// station's carry, and the watch hearing those not aside; the watch's end sets the carried
+// bytes aside.
+class Line {
+ public:
+  void Burst(StandaloneRunWatch& watch, const std::uint8_t* data, std::size_t count, WallTime now,
+             const StandaloneRunWatch::OnFinished& onFinished,
+             std::optional<SteadyTime> steadyNow = std::nullopt) {
+    watch.Heard();
+    StandaloneReports reports(watch, now, onFinished, steadyNow);
+    ReceiveHandler(*station_, data, count, reports);
+  }
+  void Abandon(StandaloneRunWatch& watch, const StandaloneRunWatch::OnFinished& onFinished) {
+    watch.Abandon(onFinished);
+    SetAside(station_->reportCarry);
+  }
+
+ private:
+  std::unique_ptr<Station> station_ = std::make_unique<Station>();
+};
 
 using Bytes = std::vector<std::uint8_t>;
 using Text = std::optional<std::string>;
@@ -70,10 +95,11 @@ class StandaloneWatchTable : public ::testing::TestWithParam<WatchCase> {};
 TEST_P(StandaloneWatchTable, OpensKeepsAndClosesRunsByTheReports) {
   const WatchCase& c = GetParam();
   StandaloneRunWatch watch;
+  Line line;
   std::vector<RunRecord> finished;
   for (const Burst& burst : c.bursts) {
-    watch.OnBurst(burst.bytes.data(), burst.bytes.size(), At(burst.at),
-                  [&](const RunRecord& run) { finished.push_back(run); });
+    line.Burst(watch, burst.bytes.data(), burst.bytes.size(), At(burst.at),
+               [&](const RunRecord& run) { finished.push_back(run); });
   }
   ASSERT_EQ(finished.size(), c.finished.size());
   for (std::size_t i = 0; i < finished.size(); ++i) {
@@ -187,12 +213,13 @@ TEST(StandaloneRunWatch, ReportsSplitAcrossBurstsStillOpenAndCloseARun) {
       {{0x1B}, {0x53, 0x00, 0x1B, 0x53}, {0x06}},
   };
   StandaloneRunWatch watch;
+  Line line;
   std::vector<RunRecord> finished;
   const WallTime now{};
   for (const auto& bursts : runs) {
     for (const Bytes& burst : bursts) {
-      watch.OnBurst(burst.data(), burst.size(), now,
-                    [&](const RunRecord& run) { finished.push_back(run); });
+      line.Burst(watch, burst.data(), burst.size(), now,
+                 [&](const RunRecord& run) { finished.push_back(run); });
     }
   }
   ASSERT_EQ(finished.size(), 2u);
@@ -207,15 +234,16 @@ TEST(StandaloneRunWatch, ReportsSplitAcrossBurstsStillOpenAndCloseARun) {
 // duration is the steady clock's six seconds, not minus an hour.
 TEST(StandaloneRunWatch, TheDurationComesFromTheSteadyClock) {
   StandaloneRunWatch watch;
+  Line line;
   std::vector<RunRecord> finished;
   const auto note = [&](const RunRecord& run) { finished.push_back(run); };
   const Bytes opening = {0x1B, 0x53, 0x00};
   const Bytes closing = {0x1B, 0x53, 0x07};
   const WallTime start{std::chrono::hours(500'000)};
   const SteadyTime steady{std::chrono::hours(1)};
-  watch.OnBurst(opening.data(), opening.size(), start, note, steady);
-  watch.OnBurst(closing.data(), closing.size(), start - std::chrono::hours(1), note,
-                steady + std::chrono::seconds(6));
+  line.Burst(watch, opening.data(), opening.size(), start, note, steady);
+  line.Burst(watch, closing.data(), closing.size(), start - std::chrono::hours(1), note,
+             steady + std::chrono::seconds(6));
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(finished[0].elapsed, std::chrono::milliseconds(6000));
   EXPECT_NE(RecordLine(finished[0]).find("\"duration_s\":6.000,"), std::string::npos)
@@ -225,17 +253,18 @@ TEST(StandaloneRunWatch, TheDurationComesFromTheSteadyClock) {
 // A run that opens and never closes is handed on unfinished, once, ending at its last report.
 TEST(StandaloneRunWatch, ARunNeverClosedIsHandedOnUnfinishedOnce) {
   StandaloneRunWatch watch;
+  Line line;
   std::vector<RunRecord> finished;
   const auto keep = [&](const RunRecord& run) { finished.push_back(run); };
   const Bytes open = {0x1B, 0x53, 0x00};
   const Bytes ready = {0x1B, 0x53, 0x01, 0x05};
   const WallTime t0{};
-  watch.OnBurst(open.data(), open.size(), t0, keep);
-  watch.OnBurst(ready.data(), ready.size(), t0 + std::chrono::seconds(1), keep);
+  line.Burst(watch, open.data(), open.size(), t0, keep);
+  line.Burst(watch, ready.data(), ready.size(), t0 + std::chrono::seconds(1), keep);
   EXPECT_TRUE(watch.RunOpen());
   for (int tick = 1; tick < kStandaloneSilenceTicks; ++tick) watch.OnTick(keep);
   EXPECT_TRUE(finished.empty());
-  watch.OnBurst(ready.data(), ready.size(), t0 + std::chrono::seconds(70), keep);  // alive
+  line.Burst(watch, ready.data(), ready.size(), t0 + std::chrono::seconds(70), keep);  // alive
   for (int tick = 1; tick < kStandaloneSilenceTicks; ++tick) watch.OnTick(keep);
   EXPECT_TRUE(finished.empty());
   watch.OnTick(keep);
@@ -245,10 +274,29 @@ TEST(StandaloneRunWatch, ARunNeverClosedIsHandedOnUnfinishedOnce) {
   EXPECT_EQ(finished[0].deviceReady, "05");
   EXPECT_FALSE(watch.RunOpen());
   watch.OnTick(keep);
-  watch.Abandon(keep);
+  line.Abandon(watch, keep);
   EXPECT_EQ(finished.size(), 1u);
   EXPECT_EQ(watch.tally().unfinished, 1);
   EXPECT_EQ(watch.tally().passed + watch.tally().failed, 0);
+}
+
+// The watch ends (a run of the host's own begins) while a report is cut off: its rest, in the
+// next burst, belongs to no stand-alone run, though the log still shows it.
+TEST(StandaloneRunWatch, TheRestOfAReportCutOffWhenTheWatchEndedIsNoRun) {
+  StandaloneRunWatch watch;
+  Line line;
+  std::vector<RunRecord> finished;
+  const auto keep = [&](const RunRecord& run) { finished.push_back(run); };
+  const Bytes open = {0x1B, 0x53, 0x00, 0x1B, 0x53};
+  const Bytes rest = {0x07};
+  line.Burst(watch, open.data(), open.size(), WallTime{}, keep);
+  line.Abandon(watch, keep);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].result, "unfinished");
+  line.Burst(watch, rest.data(), rest.size(), WallTime{}, keep);
+  EXPECT_EQ(finished.size(), 1u);
+  EXPECT_EQ(watch.tally().passed, 0);
+  EXPECT_FALSE(watch.RunOpen());
 }
 
 }  // namespace

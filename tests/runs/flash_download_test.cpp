@@ -182,7 +182,8 @@ TEST_P(FlashMismatch, LogsTheTypesNgTextAndFails) {
     });
   }
   EXPECT_EQ(bench.Store(c.type, Files().ForType(c.type)), RunOutcome::Failed);
-  const MemoryImage& image = bench.station.image;
+  const MemoryImage& file = bench.station.image;
+  const MemoryImage& image = bench.station.readBack;
   std::string ng;
   if (config) {
     ng = "5. Vreify Flash Memory Configuation Bits ... NG";
@@ -190,10 +191,9 @@ TEST_P(FlashMismatch, LogsTheTypesNgTextAndFails) {
     ng = "3. Verify Flash Memory ... NG";  // type 0 shows no values
   } else {
     const std::uint16_t now = c.type == 3 ? WindowByteSum1K(image) : FlashReadBackSum16(image);
-    ng = "3. Verify Flash Memory ... NG ( std : 0x" + HexLower(image.ImageChecksum, 4) +
+    ng = "3. Verify Flash Memory ... NG ( std : 0x" + HexLower(file.ImageChecksum, 4) +
          " , now : 0x" + HexLower(now, 4) + " )";
   }
-  const MemoryImage& file = *bench.station.fileImage.get();
   const std::uint8_t was = c.inConfig ? file.ConfigBytes[c.offset] : file.ProgramImage[c.offset];
   const Lines log = bench.Log();
   EXPECT_THAT(Lines(log.end() - 3, log.end()),

@@ -377,7 +377,7 @@ TEST_P(ReadRoundTrip, LoadsBackToTheImageAndConfigurationOfTheFileWritten) {
 
   TempFolder dir;
   const std::string written =
-      dir.Write("read.hex", HexTextOf(bench.station.image, TargetTypeAt(c.type)));
+      dir.Write("read.hex", HexTextOf(bench.station.readBack, TargetTypeAt(c.type)));
   auto original = std::make_unique<MemoryImage>();
   auto reloaded = std::make_unique<MemoryImage>();
   const TargetType type = TargetTypeAt(c.type);

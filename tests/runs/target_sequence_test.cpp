@@ -237,19 +237,19 @@ TEST_P(VerificationMismatch, LogsBothSumsInTheTypesCaseAndDoesNotReset) {
     });
   }
   EXPECT_EQ(bench.Program(c.type, Files().ForType(c.type)), RunOutcome::Failed);
-  const MemoryImage& image = bench.station.image;
-  std::uint16_t std_ = image.ImageChecksum;
+  const MemoryImage& file = bench.station.image;
+  const MemoryImage& image = bench.station.readBack;
+  std::uint16_t std_ = file.ImageChecksum;
   std::uint16_t now =
       c.type == 0 ? ProgramWordSum24(image) : TargetReadBackSum16(image, TargetTypeAt(c.type));
   std::string step = "5. Verify Program Memory ...";
   if (c.config) {
-    std_ = image.ConfigChecksum;
+    std_ = file.ConfigChecksum;
     now = ConfigByteSum(image);
     step = "8. Verify Configuration Bits ...";
   }
   ASSERT_NE(std_, now);
   auto digits = c.type == 0 ? &Hex : &HexLower;
-  const MemoryImage& file = *bench.station.fileImage.get();
   const std::uint8_t was = c.config ? file.ConfigBytes[c.offset] : file.ProgramImage[c.offset];
   const Lines log = bench.Log();
   EXPECT_THAT(Lines(log.end() - 3, log.end()),
@@ -294,7 +294,7 @@ TEST_P(ShortReadBack, FailsOnTheReadBackLineThoughTheSumsWouldAgree) {
   EXPECT_THAT(
       Lines(log.end() - 2, log.end()),
       ElementsAreArray(Lines{"4. Reading Program Memory ... NG", "PROGRAMMING FAILED. (T)"}));
-  EXPECT_EQ(bench.station.flags.target.ReadDone, 2);
+  EXPECT_GT(bench.station.transfer.ShortBlocks, 0);  // the read-back is not whole
   EXPECT_EQ(bench.CountReceived(Command::WriteConfig), 0u);
   EXPECT_EQ(bench.CountReceived(Command::ResetTarget), 0u);
   ExpectIdleAfterEndRun(bench);
@@ -533,6 +533,15 @@ INSTANTIATE_TEST_SUITE_P(
         LateReplyCase{"EraseDuringTheWriteStart", Command::WriteStart, {0x1F, '8', 'E', 0x00}},
         LateReplyCase{"WriteBlockDuringTheReadStart", Command::ReadStart, {0x1F, '8', 'W', 'D'}}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// Type 3's one AutoProgram: the gauge at 0 as it goes out, at 100 with the programmer's result.
+TEST(TargetSequence, AutoProgramMovesTheGaugeFrom0To100) {
+  SequenceFixture bench;
+  ASSERT_EQ(bench.Program(3, Files().ForType(3)), RunOutcome::Succeeded);
+  const std::vector<int>& calls = bench.window.progressCalls;
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(std::vector<int>(calls.end() - 2, calls.end()), (std::vector<int>{0, 100}));
+}
 
 }  // namespace
 }  // namespace kv218

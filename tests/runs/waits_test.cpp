@@ -35,7 +35,7 @@ class WaitsTest : public ::testing::Test {
   VirtualTimeLoop loop;
   Station station;
   RecordingPort port;
-  Frames frames{station, window};
+  Frames frames{station};
   RunControl control;
   RunContext run{station, window, loop, frames, control, {}};
   std::int32_t flag = 0;
@@ -134,6 +134,7 @@ TEST_F(WaitsTest, ACloseRequestWaitsForTheAnswerInFlight) {
   // The erase went out; its answer comes 3.5 s later. EndRun follows the answer, not the
   // request: a programmer that takes in a frame by the silence after it would read it as
   // part of the frame.
+  LogOf(run).Step(kBulkEraseStep);
   frames.BulkErase();
   port.sent.clear();
   loop.PostAfter(Millis(1500), [this] { control.closeRequested = true; });

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "ground/window_ops.h"
-#include "protocol/run_log.h"
+#include "runs/run_log.h"
 
 namespace kv218 {
 

@@ -1,15 +1,18 @@
-// One read as the window thread handles it: RxBuffer, status reports, TimeOutCount,
-// information notes, and at most one reply decoded from the read's first byte.
+// One read as the window thread handles it: RxBuffer, status reports and their lines,
+// TimeOutCount, information notes and their lines, and at most one reply decoded from the
+// read's first byte.
 
-#include "protocol/receive_handler.h"
+#include "runs/programmer_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "protocol/status_reports.h"
-#include "reply_harness.h"
+#include "step_harness.h"
 
 namespace kv218 {
 namespace {
@@ -18,8 +21,28 @@ using test::B;
 using test::Bytes;
 using test::Lead;
 using test::operator+;
-using test::ReplyHarness;
 using test::Stamped;
+
+// One station and a window: a read as ReceiveAndShow takes it.
+struct ReplyHarness {
+  ReplyHarness() : station(std::make_unique<Station>()) {}
+  // A read that answers the command it names: as if the host had just sent that command.
+  void Receive(const Bytes& bytes) {
+    station->awaited.Sent(bytes.data(), bytes.size(), true);
+    ReceiveUnasked(bytes);
+  }
+  // The host sent frame (lead byte first) and awaits its reply.
+  void Await(const Bytes& frame) { station->awaited.Sent(frame.data(), frame.size(), true); }
+  // A read with no command awaiting it, or the one the test set in station.awaited.
+  BurstKind ReceiveUnasked(const Bytes& bytes) {
+    return ReceiveAndShow(*station, window, bytes.data(), bytes.size(), test::kNow);
+  }
+  void LeaveInBuffer(const Bytes& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) station->rx.bytes[i] = bytes[i];
+  }
+  std::unique_ptr<Station> station;
+  RecordingWindow window;
+};
 
 using Lines = std::vector<std::string>;
 
@@ -115,16 +138,15 @@ TEST(StatusReports, BytesLeftByAnEarlierReadNeverCompleteAReport) {
 }
 
 TEST(StatusReports, AReportInTheLastBytesOfAFullReadStaysInsideTheRead) {
-  RecordingWindow window;
   Bytes full(kMaxBurst, 0x00);
   // A complete three-byte report ends exactly at the last byte; a two-byte value report
   // starting two bytes later would need bytes past the read and past RxBuffer.
   full[kMaxBurst - 8] = 0x1B, full[kMaxBurst - 7] = 0x53, full[kMaxBurst - 6] = 0x07;
   full[kMaxBurst - 3] = 0x1B, full[kMaxBurst - 2] = 0x53, full[kMaxBurst - 1] = 0x02;
-  ReportCarry carry;
-  LogStatusReports(window, carry, full.data(), full.size(), test::kNow);
-  EXPECT_EQ(window.log, Lines{Stamped("PROGRAMMING SUCCEEDED. (")});
-  EXPECT_EQ(carry.count, 3u);  // the cut-off report waits for the next read
+  ReplyHarness h;
+  h.ReceiveUnasked(full);
+  EXPECT_EQ(h.window.log, Lines{Stamped("PROGRAMMING SUCCEEDED. (")});
+  EXPECT_EQ(h.station->reportCarry.count, 3u);  // the cut-off report waits for the next read
 }
 
 struct SplitCase {
@@ -161,32 +183,13 @@ const SplitCase kSplits[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Reads, SplitReportTest, ::testing::ValuesIn(kSplits), CaseName());
 
-TEST(StatusReports, ASplitReportDoesNotKeepTheReplyAfterItFromBeingDecoded) {
-  ReplyHarness h;
-  h.window.AppendLog("step ...");
-  h.Receive(B({0x1B, 0x53}));
-  h.Receive(Lead("RI") + B({0xBF, 0x00, 0x34, 0x12}));
-  EXPECT_EQ(h.station.flags.target.DeviceIdResult, 1);
-  EXPECT_EQ(h.window.log, Lines{"step ... OK ( 0xBF , 0x1234 )"});
-}
-
-TEST(StatusReports, AReportDuringAStepLeavesTheStepsResultOnItsLine) {
-  ReplyHarness h;
-  h.window.AppendLog("2. Bulk Erasing ...");
-  h.Receive(B({0x1B, 0x53, 0x02, 0x00, 0xAB}));
-  h.Receive(Lead("-F") + B({'x'}));
-  h.Receive(Lead("E") + B({0x00}));
-  EXPECT_EQ(h.window.log, (Lines{"2. Bulk Erasing ... OK", "2. Programming Code Memory ( 0x00AB )",
-                                 "<<NOTE>> Fx"}));
-}
-
 TEST(ReceiveHandler, EveryReadResetsTheTimeOutCount) {
   for (const Bytes& read : {B({0x00}), B({0x1F}), B({0xFF, 0xFE}), Lead("RI") + B({0xBF, 0, 0, 0}),
                             Lead("-S"), B({0x1B, 0x53, 0x07})}) {
     ReplyHarness h;
-    h.station.TimeOutCount = 5;
+    h.station->TimeOutCount = 5;
     h.Receive(read);
-    EXPECT_EQ(h.station.TimeOutCount, 0);
+    EXPECT_EQ(h.station->TimeOutCount, 0);
   }
 }
 
@@ -201,12 +204,12 @@ TEST(ReceiveHandler, ANoteLongerThanOneReadIsOneNote) {
   const Bytes last = B({'c', 'c', 0x0A});
   h.window.AppendLog("step ...");
   h.Receive(first);
-  EXPECT_EQ(h.station.notesEnded, 0u);
+  EXPECT_EQ(h.station->notesEnded, 0u);
   h.Receive(second);
-  EXPECT_EQ(h.station.notesEnded, 0u);
+  EXPECT_EQ(h.station->notesEnded, 0u);
   h.Receive(last);
-  EXPECT_EQ(h.station.notesEnded, 1u);
-  EXPECT_EQ(h.station.flags.target.DeviceIdResult, 0);
+  EXPECT_EQ(h.station->notesEnded, 1u);
+  EXPECT_EQ(h.station->flags.target.DeviceIdResult, 0);
   ASSERT_EQ(h.window.log.size(), 4u);
   EXPECT_EQ(h.window.log[0], "step ...");
   EXPECT_EQ(h.window.log[1], "<<NOTE>> F" + std::string(kMaxBurst - 3, 'a'));
@@ -216,24 +219,25 @@ TEST(ReceiveHandler, ANoteLongerThanOneReadIsOneNote) {
 
   // The read after the note is a reply again; a note of one read counts at once.
   h.Receive(Lead("RI") + B({0xBF, 0x00, 0x34, 0x12}));
-  EXPECT_EQ(h.station.flags.target.DeviceIdResult, 1);
+  EXPECT_EQ(h.station->flags.target.DeviceIdResult, 1);
   h.Receive(Lead("-S"));
-  EXPECT_EQ(h.station.notesEnded, 2u);
+  EXPECT_EQ(h.station->notesEnded, 2u);
 }
 
 TEST(ReceiveHandler, TheReadBecomesRxBufferAndRxCount) {
   ReplyHarness h;
   h.Receive(B({1, 2, 3, 4, 5}));
   h.Receive(B({9, 8}));
-  EXPECT_EQ(h.station.rx.RxCount, 2u);
-  EXPECT_EQ(Bytes(h.station.rx.bytes.begin(), h.station.rx.bytes.begin() + 5), B({9, 8, 3, 4, 5}));
+  EXPECT_EQ(h.station->rx.RxCount, 2u);
+  EXPECT_EQ(Bytes(h.station->rx.bytes.begin(), h.station->rx.bytes.begin() + 5),
+            B({9, 8, 3, 4, 5}));
 }
 
 TEST(ReceiveHandler, TakesAtMostOneBurstOfBytes) {
   ReplyHarness h;
   Bytes tooLong(kMaxBurst + 100, 0x42);
   h.Receive(tooLong);
-  EXPECT_EQ(h.station.rx.RxCount, kMaxBurst);
+  EXPECT_EQ(h.station->rx.RxCount, kMaxBurst);
 }
 
 TEST(ReceiveHandler, AcceptsTheBufferItselfAsTheRead) {
@@ -242,10 +246,13 @@ TEST(ReceiveHandler, AcceptsTheBufferItselfAsTheRead) {
   h.LeaveInBuffer(reply);
   h.Await(Lead("RI"));
   h.window.AppendLog("step ...");
-  ReceiveHandler(h.station, h.window, h.loop, h.followUp, h.station.rx.bytes.data(), reply.size(),
-                 test::kNow);
-  EXPECT_EQ(h.station.flags.target.DeviceIdResult, 1);
-  EXPECT_EQ(h.window.log, Lines{"step ... OK ( 0xBF , 0x1234 )"});
+  EXPECT_EQ(
+      ReceiveAndShow(*h.station, h.window, h.station->rx.bytes.data(), reply.size(), test::kNow),
+      BurstKind::Reply);
+  EXPECT_EQ(h.station->flags.target.DeviceIdResult, 1);
+  EXPECT_EQ(h.station->identity.first, 0xBFu);
+  EXPECT_EQ(h.station->identity.second, 0x1234u);
+  EXPECT_EQ(h.window.log, Lines{"step ..."});  // the step's result is the run's to show
 }
 
 TEST(ReceiveHandler, AReplyAfterOtherBytesIsNotDecodedButItsReportIsLogged) {
@@ -253,25 +260,25 @@ TEST(ReceiveHandler, AReplyAfterOtherBytesIsNotDecodedButItsReportIsLogged) {
   h.window.AppendLog("step ...");
   h.Await(Lead("RI"));
   h.ReceiveUnasked(B({0x00}) + Lead("RI") + B({0xBF, 0x00, 0x34, 0x12, 0x1B, 0x53, 0x01, 0x05}));
-  EXPECT_EQ(h.station.flags.target.DeviceIdResult, 0);
+  EXPECT_EQ(h.station->flags.target.DeviceIdResult, 0);
   EXPECT_EQ(h.window.log, (Lines{"step ...", "1. Check Device Ready ( 0x05 )"}));
 }
 
 TEST(ReceiveHandler, ADataReplyCarryingAReportIsStillDecoded) {
   ReplyHarness h;
-  h.station.image.HighestAddress = 0x2ABFF;
-  h.station.transfer.ReadPhase = 2;
+  h.station->image.HighestAddress = 0x2ABFF;
+  h.station->transfer.ReadPhase = 2;
   h.Receive(Lead("RDD") + B({0x1B, 0x53, 0x07}) + Bytes(9, 0));
   EXPECT_EQ(h.window.log, Lines{Stamped("PROGRAMMING SUCCEEDED. (")});
-  EXPECT_EQ(h.station.transfer.ReadBlocks, 1);
-  EXPECT_EQ(h.followUp.calls, Lines{"ReadProgram"});
+  EXPECT_EQ(h.station->flags.target.ReadBlockDone, 1);
+  EXPECT_EQ(h.station->transfer.ReadRow, 256);  // the block took its rows
 }
 
 TEST(ReceiveHandler, WithoutAGivenTimeTheLinesCarryTheCurrentTime) {
   ReplyHarness h;
   const Bytes report = B({0x1B, 0x53, 0x06});
   const std::time_t before = std::time(nullptr);
-  ReceiveHandler(h.station, h.window, h.loop, h.followUp, report.data(), report.size());
+  ReceiveAndShow(*h.station, h.window, report.data(), report.size());
   const std::time_t after = std::time(nullptr);
   ASSERT_EQ(h.window.log.size(), 1u);
   bool matches = false;

@@ -1,4 +1,4 @@
-#include "protocol/run_log.h"
+#include "runs/run_log.h"
 
 #include "ground/text.h"
 
