@@ -2,29 +2,30 @@
 
 namespace kv218 {
 
-void BoardStateTracker::RunEnded(RunOutcome outcome, bool countsBoard) {
+std::optional<std::string> BoardStateTracker::RunEnded(RunOutcome outcome, bool countsBoard) {
   running_ = false;
   switch (outcome) {
     case RunOutcome::Succeeded:
       verdict_ = Verdict::Succeeded;
-      if (countsBoard) ++passed_;
+      if (countsBoard) return count_.Add(true);
       break;
     case RunOutcome::Failed:
     case RunOutcome::TimedOut:
       verdict_ = Verdict::Failed;
-      if (countsBoard) ++failed_;
+      if (countsBoard) return count_.Add(false);
       break;
     default:
       // Refused, interrupted or not loaded: the board got no verdict, the inputs tell again.
       verdict_ = Verdict::None;
       break;
   }
+  return std::nullopt;
 }
 
 StateShown BoardStateTracker::Shown() const {
   StateShown shown;
-  shown.passed = passed_;
-  shown.failed = failed_;
+  shown.passed = count_.Count().passed;
+  shown.failed = count_.Count().failed;
   if (running_) {
     shown.state = BoardState::Running;
   } else if (verdict_ == Verdict::Succeeded) {
@@ -33,6 +34,8 @@ StateShown BoardStateTracker::Shown() const {
     shown.state = BoardState::Fail;
   } else if (!readiness_.fileLoaded) {
     shown.reason = kNoFileReason;
+  } else if (!readiness_.fileSound) {
+    shown.reason = kSuspectFileReason;
   } else if (!readiness_.portOpen) {
     shown.reason = kNoPortReason;
   } else if (!readiness_.typeChosen) {

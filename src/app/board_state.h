@@ -1,11 +1,14 @@
 #pragma once
 // The board state both windows show over a large area (NOT READY, READY, RUNNING, PASS, FAIL)
-// and the session's count of boards, decided here so that the windows only paint it. A
-// verdict stays until something the operator does makes it stale: a load, a run, another port
-// or type, or the port going away.
+// and the count of boards (app/board_count.h), decided here so that the windows only paint
+// it. A verdict stays until something the operator does makes it stale: a load, a run,
+// another port or type, or the port going away.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "app/board_count.h"
 #include "ground/window_ops.h"
 #include "runs/run_outcome.h"
 
@@ -14,11 +17,13 @@ namespace kv218 {
 // What a run needs from the window before PC -> Target may start.
 struct Readiness {
   bool fileLoaded = false;
+  bool fileSound = true;  // the file loaded is none a run would refuse (image/suspect_file.h)
   bool portOpen = false;
   bool typeChosen = false;
 };
 
 inline constexpr std::string_view kNoFileReason = "no file loaded";
+inline constexpr std::string_view kSuspectFileReason = "suspect file";
 inline constexpr std::string_view kNoPortReason = "port not open";
 inline constexpr std::string_view kNoTypeReason = "no target type";
 
@@ -36,12 +41,22 @@ class BoardStateTracker {
     running_ = true;
     verdict_ = Verdict::None;
   }
-  // countsBoard: a PC -> Target run, whose verdict is one more board passed or failed.
-  void RunEnded(RunOutcome outcome, bool countsBoard);
+  // countsBoard: a PC -> Target run, whose verdict is one more board passed or failed. Nothing
+  // when the count was kept (or did not change), otherwise why its file was not written.
+  std::optional<std::string> RunEnded(RunOutcome outcome, bool countsBoard);
 
-  // Every input in place: a key may start PC -> Target (also while a verdict is shown).
+  // The count is read from path and kept there from now on (the windows: beside the settings
+  // file); without it, it counts this session only.
+  void KeepCountIn(std::string path) { count_.KeepIn(std::move(path)); }
+  const BoardCount& Count() const { return count_.Count(); }
+  // The count back to zero: nothing when kept, otherwise why not.
+  std::optional<std::string> ResetCount() { return count_.Reset(); }
+
+  // Every input in place: a key may start PC -> Target (also while a verdict is shown). A
+  // suspect file is not: the buttons still offer to program it anyway, a key does nothing.
   bool CanStart() const {
-    return !running_ && readiness_.fileLoaded && readiness_.portOpen && readiness_.typeChosen;
+    return !running_ && readiness_.fileLoaded && readiness_.fileSound && readiness_.portOpen &&
+           readiness_.typeChosen;
   }
   StateShown Shown() const;
 
@@ -49,8 +64,7 @@ class BoardStateTracker {
   Readiness readiness_;
   bool running_ = false;
   Verdict verdict_ = Verdict::None;
-  int passed_ = 0;
-  int failed_ = 0;
+  KeptBoardCount count_;
 };
 
 }  // namespace kv218

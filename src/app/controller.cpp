@@ -355,15 +355,41 @@ bool Controller::StartKey() {
   return true;
 }
 
+void Controller::KeepBoardCount() {
+  if (settingsLocation_.writePath.empty()) return;  // no settings file, no folder for it
+  keepsCount_ = true;
+  board_.KeepCountIn(BoardCountPathBeside(settingsLocation_.writePath));
+  ShowState();
+}
+
+void Controller::ResetCounts() {
+  const BoardCount before = board_.Count();
+  if (keepsCount_) PrepareSettingsFolder(settingsLocation_);
+  const std::optional<std::string> error = board_.ResetCount();
+  window_.AppendLog("Counts reset (were " + CountText(before) + ")");
+  ReportCountNotKept(error);
+  ShowState();
+}
+
+void Controller::ReportCountNotKept(const std::optional<std::string>& error) {
+  // Said once: the count goes on in the window, and a line after every board would bury the
+  // run's own lines.
+  if (!error || countNotKeptShown_) return;
+  countNotKeptShown_ = true;
+  window_.AppendLog("<<WARNING>> Counts not kept: " + ShownText(*error));
+}
+
 void Controller::RefreshState() {
   board_.InputsRead(CurrentReadiness());
   ShowState();
 }
 
 Readiness Controller::CurrentReadiness() const {
+  const TargetType type = window_.SelectedType();
   return {.fileLoaded = !station_.HexFileName.empty() && control_.lastLoad.ok(),
+          .fileSound = SuspectFileReasons(control_.lastLoad, type).empty(),
           .portOpen = portOpen_,
-          .typeChosen = IsTargetTypeItem(ItemIndexOf(window_.SelectedType()))};
+          .typeChosen = IsTargetTypeItem(ItemIndexOf(type))};
 }
 
 void Controller::InputsChanged() {
@@ -466,7 +492,8 @@ RunOutcome Controller::RunExclusive(RunOutcome (*sequence)(RunContext&), RunReco
   window_.ReleaseType();
   // The run reloaded the file (and the port may have gone meanwhile): the state after it.
   board_.InputsRead(CurrentReadiness());
-  board_.RunEnded(lastOutcome_, kind == RunRecord::Kind::Program);
+  if (keepsCount_) PrepareSettingsFolder(settingsLocation_);
+  ReportCountNotKept(board_.RunEnded(lastOutcome_, kind == RunRecord::Kind::Program));
   ShowState();
   window_.SetSelectorsEnabled(true);
   UpdateIdleTickTimer();  // the run has switched it off; a lost port is looked for

@@ -169,6 +169,13 @@ class Controller {
   // Target when the window is ready for it (a file loaded, the port open, a type chosen, no
   // run in progress), otherwise nothing at all. True when a run was started.
   bool StartKey();
+  // The windows' count of boards (app/board_count.h) is read from the file beside the settings
+  // file and kept there after every board, so a window restarted mid-shift goes on counting;
+  // otherwise (the command line) it counts this session only. A count that cannot be written
+  // is said once in the log and goes on in the window.
+  void KeepBoardCount();
+  // "Reset Counts": the count back to zero; the log keeps the figures it had.
+  void ResetCounts();
   // Shows the board state again after the front end set its selectors (at the start).
   void RefreshState();
   // What the window shows over its large area now.
@@ -266,6 +273,7 @@ class Controller {
   // The file, port or type changed: the verdict goes, the state is shown afresh.
   void InputsChanged();
   void ShowState() { window_.ShowState(board_.Shown()); }
+  void ReportCountNotKept(const std::optional<std::string>& error);
 
   RunRecorder recorder_;
   // Hears the runs' events on their way to the recorder: why a run failed.
@@ -312,6 +320,8 @@ class Controller {
   OpenFailure lastOpenFailure_;
   RunOutcome lastOutcome_ = RunOutcome::Succeeded;
   BoardStateTracker board_;
+  bool keepsCount_ = false;         // the count is kept beside the settings file
+  bool countNotKeptShown_ = false;  // its file could not be written, and the log said so
 
   std::uint64_t burstsHandled_ = 0;
 };

@@ -32,8 +32,8 @@ enum class BoardState {
 struct StateShown {
   BoardState state = BoardState::NotReady;
   std::string_view reason;  // NotReady only: a short constant phrase ("no file loaded")
-  int passed = 0;           // boards programmed this session, and boards that failed
-  int failed = 0;
+  int passed = 0;           // boards programmed since the count was last reset (kept across
+  int failed = 0;           // restarts of the window), and boards that failed
 };
 
 class WindowOps {

@@ -331,6 +331,25 @@ TEST_F(ControllerTest, TheBoardStateFollowsTheOperatorsSteps) {
   EXPECT_EQ(window.state.passed, 3);
 }
 
+// A file a run would refuse (empty, text, no end-of-file record) shows NOT READY with its
+// reason rather than READY, and the start key does nothing on it; the button still offers to
+// program it anyway. A sound file is READY again.
+TEST_F(ControllerTest, ASuspectFileIsNotReady) {
+  controller.Open();
+  for (const char* content : {"", "Firmware for the line\nsee the README\n"}) {
+    LoadThroughButton(0, dir.Write("suspect.hex", content));
+    EXPECT_EQ(window.state.state, BoardState::NotReady);
+    EXPECT_EQ(window.reason, "suspect file");
+    EXPECT_FALSE(controller.StartKey());
+  }
+  EXPECT_TRUE(received.empty());
+  EXPECT_EQ(controller.ProgramTarget(), RunOutcome::Refused);  // the box, answered Cancel
+  EXPECT_EQ(window.offers.size(), 1u);
+  LoadThroughButton(0, dir.Write("tk.hex", testing::Type0Hex(64, 0x400)));
+  EXPECT_EQ(window.state.state, BoardState::Ready);
+  EXPECT_TRUE(controller.StartKey());
+}
+
 TEST(BoardStateTest, AFailureOrATimeOutShowsFailUntilTheNextLoad) {
   for (const char* fault : {"bad-identity", "corrupt-readback", "silent-at=E"}) {
     SCOPED_TRACE(fault);

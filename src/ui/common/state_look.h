@@ -1,12 +1,13 @@
 #pragma once
 // How both windows paint the board state (ground/window_ops.h, decided in app/board_state.h):
-// the band's word, its colour and its line of detail, and the tint the log pane takes. The
+// the band's word, its colour and its lines of detail, and the tint the log pane takes. The
 // five colours differ in hue as well as in lightness, so that they are told apart from across
 // the room and on a screenshot a quarter of the size. Header-only, no toolkit.
 
 #include <string>
 #include <string_view>
 
+#include "app/board_count.h"
 #include "ground/window_ops.h"
 
 namespace kv218::look {
@@ -74,10 +75,16 @@ constexpr std::string_view WordOf(BoardState state) {
   return "NOT READY";
 }
 
-// The band's small line: why it is not ready, otherwise the session's boards.
-inline std::string DetailOf(const StateShown& shown) {
+// The band's two small lines under its word. The upper one says why the window is not ready,
+// otherwise the first-pass yield once there are enough boards; the lower one always counts the
+// boards, so the count stays where the eye finds it, whatever the state.
+inline std::string NoteOf(const StateShown& shown) {
   if (shown.state == BoardState::NotReady) return std::string(shown.reason);
-  return std::to_string(shown.passed) + " passed, " + std::to_string(shown.failed) + " failed";
+  return YieldText({shown.passed, shown.failed});
+}
+
+inline std::string DetailOf(const StateShown& shown) {
+  return CountText({shown.passed, shown.failed});
 }
 
 }  // namespace kv218::look

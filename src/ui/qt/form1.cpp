@@ -157,6 +157,7 @@ void TForm1::BuildControls() {
   connect(Memo1, &LogPane::SaveLogRequested, this, &TForm1::Memo1SaveLog);
   connect(Memo1, &LogPane::VerifyTargetRequested, this, &TForm1::Memo1VerifyTarget);
   connect(Memo1, &LogPane::VerifyProgrammerRequested, this, &TForm1::Memo1VerifyKv218);
+  connect(Memo1, &LogPane::ResetCountsRequested, this, &TForm1::Memo1ResetCounts);
   connect(Memo1, &LogPane::OpenRecordFolderRequested, this, &TForm1::Memo1OpenRecordFolder);
   connect(ComboBox2, &SelectorBox::Changed, this, &TForm1::ComboBox2Change);
   connect(ComboBox1, &SelectorBox::Changed, this, &TForm1::ComboBox1Change);
@@ -219,6 +220,7 @@ void TForm1::StartKeyPressed() {
 void TForm1::FormCreate() {
   move(layout::kFormLeft, layout::kFormTop);
   StatusBar1->setFont(StatusBarFont());
+  controller_->KeepBoardCount();
   controller_->Open();
   Memo1->SetRecordFolderOffered(!controller_->RecordFile().empty());
   // Selected without running the change handlers: the port selector shows the port opened,
@@ -264,6 +266,8 @@ void TForm1::Memo1VerifyTarget() {
 void TForm1::Memo1VerifyKv218() {
   RunButton([this] { controller_->VerifyProgrammer(); });
 }
+
+void TForm1::Memo1ResetCounts() { controller_->ResetCounts(); }
 
 void TForm1::Timer1Timer() { controller_->OnTick(); }
 

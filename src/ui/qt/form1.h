@@ -94,6 +94,8 @@ class TForm1 : public QWidget {
   // the target or the programmer's stored image, reading only; handled like the buttons.
   void Memo1VerifyTarget();
   void Memo1VerifyKv218();
+  // "Reset Counts" from the log's context menu: the board count back to zero.
+  void Memo1ResetCounts();
   void ComboBox2Change(int itemIndex);
   // The type selector changed: panel 4 shows no checksum of another layout.
   void ComboBox1Change();

@@ -49,6 +49,8 @@ class LogPane : public QPlainTextEdit {
   void SaveLogRequested();
   void VerifyTargetRequested();
   void VerifyProgrammerRequested();
+  // "Reset Counts": the board count back to zero.
+  void ResetCountsRequested();
   void OpenRecordFolderRequested();
 
  protected:

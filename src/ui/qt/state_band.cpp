@@ -21,8 +21,9 @@ StateBand::StateBand(QWidget* parent) : QWidget(parent) {
 void StateBand::Show(const StateShown& shown) {
   state_ = shown.state;
   word_ = QString::fromUtf8(look::WordOf(shown.state));
+  note_ = QString::fromStdString(look::NoteOf(shown));
   detail_ = QString::fromStdString(look::DetailOf(shown));
-  setToolTip(word_ + ": " + detail_);
+  setToolTip(word_ + (note_.isEmpty() ? QString() : ": " + note_) + "\n" + detail_);
   setAccessibleName(word_);
   update();
 }
@@ -38,10 +39,16 @@ void StateBand::paintEvent(QPaintEvent*) {
   p.setPen(look::BandOf(state_).whiteText ? Qt::white : Qt::black);
   const QRect inside = rect().adjusted(2, 1, -2, -1);
   p.setFont(PictureFont(kWordPixels));
+  const int wordHeight = p.fontMetrics().height();
   p.drawText(inside, Qt::AlignHCenter | Qt::AlignTop, word_);
   QFont detail = FormFont();
   detail.setPixelSize(kDetailPixels);
   p.setFont(detail);
+  const int detailHeight = p.fontMetrics().height();
+  // The note in the middle of what the word and the count leave between them.
+  const QRect middle = inside.adjusted(0, wordHeight, 0, -detailHeight);
+  p.drawText(middle, Qt::AlignCenter | Qt::TextDontClip,
+             p.fontMetrics().elidedText(note_, Qt::ElideRight, inside.width()));
   p.drawText(inside, Qt::AlignHCenter | Qt::AlignBottom,
              p.fontMetrics().elidedText(detail_, Qt::ElideRight, inside.width()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The board state's band (ui/common/state_look.h): the state's word in large letters on the
-// state's colour, a line of detail under it (why it is not ready, or the session's boards).
+// state's colour, and under it two small lines: a note (why it is not ready, or the first-pass
+// yield) and the count of boards.
 
 #include <QColor>
 #include <QString>
@@ -18,6 +19,7 @@ class StateBand : public QWidget {
   void Show(const StateShown& shown);
   BoardState State() const { return state_; }
   QString Word() const { return word_; }
+  QString Note() const { return note_; }
   QString Detail() const { return detail_; }
   QColor Ground() const;
 
@@ -27,6 +29,7 @@ class StateBand : public QWidget {
  private:
   BoardState state_ = BoardState::NotReady;
   QString word_;
+  QString note_;
   QString detail_;
 };
 

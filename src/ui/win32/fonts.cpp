@@ -70,4 +70,22 @@ Font PictureFont(int pixelHeight) {
               pixelHeight, FW_BOLD, VARIABLE_PITCH | FF_SWISS);
 }
 
+int TextWidthIn(HDC dc, HFONT font, const std::wstring& text) {
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, old);
+  return extent.cx;
+}
+
+Font FittedPictureFont(HDC dc, const std::wstring& text, int pixelHeight, int width) {
+  Font font = PictureFont(pixelHeight);
+  // A pixel less at a time: a face's widths do not shrink in proportion to its height.
+  for (int pixels = pixelHeight - 1; pixels > 1 && TextWidthIn(dc, font.get(), text) > width;
+       --pixels) {
+    font = PictureFont(pixels);
+  }
+  return font;
+}
+
 }  // namespace kv218

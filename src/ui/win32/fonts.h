@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace kv218 {
 
@@ -34,5 +35,11 @@ const wchar_t* FirstInstalledFace(std::initializer_list<const wchar_t*> faces);
 Font FormFont(int dpi = 96);
 Font LogFont(int dpi = 96);
 Font PictureFont(int pixelHeight);
+// PictureFont at pixelHeight, or as much smaller as text needs to fit width on dc: the board
+// state's word in its band, which some faces and scales make wider than the band ("NOT
+// READY" in Liberation Sans at 150 %).
+Font FittedPictureFont(HDC dc, const std::wstring& text, int pixelHeight, int width);
+// The width text takes on dc in font.
+int TextWidthIn(HDC dc, HFONT font, const std::wstring& text);
 
 }  // namespace kv218

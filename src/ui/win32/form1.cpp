@@ -76,7 +76,6 @@ TForm1::TForm1(FormOptions options)
       listSerialDevices_(std::move(options.listSerialDevices)),
       chooseLogFile_(std::move(options.chooseLogFile)),
       openFolder_(std::move(options.openFolder)),
-      bandWordFont_(PictureFont(kBandWordPixels)),
       bandDetailFont_(BandDetailFont(layout::kDesignDpi)) {
   if (!listSerialDevices_) listSerialDevices_ = [] { return ListSerialDevices(); };
   RegisterFormClass(&Procedure);
@@ -127,6 +126,7 @@ void TForm1::BuildControls() {
   // The read-only sessions, handled like the buttons.
   memo1_->SetVerifyHandlers([this] { RunButton([this] { controller_->VerifyTarget(); }); },
                             [this] { RunButton([this] { controller_->VerifyProgrammer(); }); });
+  memo1_->SetResetCountsHandler([this] { controller_->ResetCounts(); });
   bitBtn1_ = std::make_unique<PictureButton>(window_, id(layout::kIdBitBtn1), layout::kBitBtn1,
                                              Picture::LoadFile, L"Load File");
   bitBtn2_ = std::make_unique<PictureButton>(window_, id(layout::kIdBitBtn2), layout::kBitBtn2,
@@ -153,7 +153,6 @@ void TForm1::BuildControls() {
 void TForm1::ApplyDpi(int dpi) {
   dpi_ = dpi;
   font_ = FormFont(dpi);
-  bandWordFont_ = PictureFont(layout::Scaled(kBandWordPixels, dpi));
   bandDetailFont_ = BandDetailFont(dpi);
   const auto place = [dpi](const layout::Box& box) { return layout::Scaled(box, dpi); };
   const layout::Box memo = place(layout::kMemo1);
@@ -217,11 +216,23 @@ void TForm1::PaintStateBand(HDC dc) {
   SetTextColor(dc, bandLook.whiteText ? RGB(0xFF, 0xFF, 0xFF) : RGB(0, 0, 0));
   InflateRect(&band, -layout::Scaled(2, dpi_), -layout::Scaled(1, dpi_));
   const std::wstring word = WideText(look::WordOf(shown_.state));
+  const std::wstring note = WideText(look::NoteOf(shown_));
   const std::wstring detail = WideText(look::DetailOf(shown_));
-  const HGDIOBJ old = SelectObject(dc, bandWordFont_.get());
+  // The word as large as the band's width takes it.
+  const Font wordFont =
+      FittedPictureFont(dc, word, layout::Scaled(kBandWordPixels, dpi_), band.right - band.left);
+  const HGDIOBJ old = SelectObject(dc, wordFont.get());
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const LONG wordHeight = metrics.tmHeight;
   DrawTextW(dc, word.c_str(), static_cast<int>(word.size()), &band,
             DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, bandDetailFont_.get());
+  GetTextMetricsW(dc, &metrics);
+  // The note in the middle of what the word and the count leave between them.
+  RECT middle{band.left, band.top + wordHeight, band.right, band.bottom - metrics.tmHeight};
+  DrawTextW(dc, note.c_str(), static_cast<int>(note.size()), &middle,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_END_ELLIPSIS);
   DrawTextW(dc, detail.c_str(), static_cast<int>(detail.size()), &band,
             DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   SelectObject(dc, old);
@@ -285,6 +296,7 @@ void TForm1::Memo1SaveLog() {
 }
 
 void TForm1::FormCreate() {
+  controller_->KeepBoardCount();
   controller_->Open();
   if (!controller_->RecordFile().empty()) {
     memo1_->SetOpenRecordFolderHandler([this] { Memo1OpenRecordFolder(); });

@@ -137,7 +137,6 @@ class TForm1 {
   StopQuestion stopQuestion_;
   StateShown shown_;
   int dpi_ = 96;
-  Font bandWordFont_;
   Font bandDetailFont_;
 };
 

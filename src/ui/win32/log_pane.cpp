@@ -20,6 +20,7 @@ enum MenuCommand : UINT {
   kCopy,
   kVerifyTarget,
   kVerifyProgrammer,
+  kResetCounts,
   kOpenRecordFolder
 };
 
@@ -35,6 +36,39 @@ void SetClipboardText(HWND owner, const std::wstring& text) {
     if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
   }
   CloseClipboard();
+}
+
+// Where a row of the log may begin when the control wraps a long line: at a word that follows
+// a blank, unless the word is a closing bracket. So the bracket that ends a step's values
+// ("( 0xBF , 0x2118 )") goes to the next row with the value before it, never alone, whatever
+// the control's own rules (Wine's follow the script's line breaking) would make of it.
+bool RowMayStartAt(const wchar_t* text, int at) {
+  return at > 0 && text[at - 1] == L' ' && text[at] != L' ' && text[at] != L')';
+}
+
+// The control asks where rows may begin (WB_LEFT: the last place before at, or 0 for none;
+// WB_RIGHT: the first from at on) and which characters are blanks it may break after. A first
+// word longer than a row is cut where the control asks: left to its own cut, Wine measures the
+// row by the width of an earlier try, so the row runs past the pane's edge and only its last
+// characters (a value's ")") go to the next row.
+int CALLBACK LogWordBreak(LPWSTR text, int at, int count, int action) {
+  switch (action) {
+    case WB_LEFT: {
+      int before = at > 0 ? at - 1 : 0;
+      int start = before;
+      while (start > 0 && !RowMayStartAt(text, start)) --start;
+      if (start > 0) return start;
+      while (before > 1 && text[before] == L')') --before;
+      return before;
+    }
+    case WB_RIGHT:
+      while (at < count && !RowMayStartAt(text, at)) ++at;
+      return at;
+    case WB_ISDELIMITER:
+      return at < count && text[at] == L' ' && (at + 1 >= count || text[at + 1] != L')');
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -53,6 +87,7 @@ LogPane::LogPane(HWND parent, int id, int left, int top, int width, int height)
   SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   // A multi-line edit holds 32 K characters unless told otherwise; the log keeps far more.
   SendMessageW(edit_, EM_SETLIMITTEXT, 0, 0);
+  SendMessageW(edit_, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(&LogWordBreak));
   SetWindowSubclass(edit_, &Subclass, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
@@ -115,6 +150,7 @@ void LogPane::ShowContextMenu(POINT at) {
   AppendMenuW(menu, MF_STRING, kCopy, L"Copy");
   AppendMenuW(menu, MF_STRING, kVerifyTarget, L"Verify Target");
   AppendMenuW(menu, MF_STRING, kVerifyProgrammer, L"Verify KV-218");
+  AppendMenuW(menu, MF_STRING, kResetCounts, L"Reset Counts");
   AppendMenuW(menu, MF_STRING | (onOpenRecordFolder_ ? 0 : MF_GRAYED), kOpenRecordFolder,
               L"Open Record Folder");
   const auto picked = static_cast<UINT>(TrackPopupMenu(
@@ -124,6 +160,7 @@ void LogPane::ShowContextMenu(POINT at) {
   if (picked == kCopy) CopyToClipboard();
   if (picked == kVerifyTarget && onVerifyTarget_) onVerifyTarget_();
   if (picked == kVerifyProgrammer && onVerifyProgrammer_) onVerifyProgrammer_();
+  if (picked == kResetCounts && onResetCounts_) onResetCounts_();
   if (picked == kOpenRecordFolder && onOpenRecordFolder_) onOpenRecordFolder_();
 }
 

@@ -2,8 +2,8 @@
 // Memo1: the multi-line, read-only log in a monospaced font. Lines are added at the end and
 // the view follows them; a double click is reported. Its context menu offers "Save Log..."
 // (reported, for the form to handle), "Copy" (the selection, or every line when nothing is
-// selected), and "Verify Target" and "Verify KV-218" (reported). It shows the last lines
-// only (ui/common/log_bound.h); older ones go to a temporary file, which "Save Log..." and
+// selected), "Verify Target" and "Verify KV-218", and "Reset Counts" (reported). It shows the last
+// lines only (ui/common/log_bound.h); older ones go to a temporary file, which "Save Log..." and
 // "Copy" put before the lines shown, so the log they give stays whole.
 
 #include <windows.h>
@@ -69,6 +69,9 @@ class LogPane {
     onVerifyTarget_ = std::move(onVerifyTarget);
     onVerifyProgrammer_ = std::move(onVerifyProgrammer);
   }
+  void SetResetCountsHandler(std::function<void()> onResetCounts) {
+    onResetCounts_ = std::move(onResetCounts);
+  }
   // "Open Record Folder"; none: the entry is offered greyed (no record is kept).
   void SetOpenRecordFolderHandler(std::function<void()> onOpen) {
     onOpenRecordFolder_ = std::move(onOpen);
@@ -116,6 +119,7 @@ class LogPane {
   std::function<void()> onSaveLog_;
   std::function<void()> onVerifyTarget_;
   std::function<void()> onVerifyProgrammer_;
+  std::function<void()> onResetCounts_;
   std::function<void()> onOpenRecordFolder_;
 };
 

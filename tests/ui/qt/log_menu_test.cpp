@@ -43,7 +43,7 @@ class LogMenuTest : public FormTest {
 
 TEST_F(LogMenuTest, MenuOffersSaveLogCopyAndTheVerifications) {
   EXPECT_EQ(PickFromMenu(""), QStringList({"Save Log...", "Copy", "Verify Target", "Verify KV-218",
-                                           "Open Record Folder"}));
+                                           "Reset Counts", "Open Record Folder"}));
 }
 
 // "Open Record Folder" shows the folder of the record the runs go to, made when missing.

@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/board_count.h"
 #include "form_fixture.h"
+#include "log_menu.h"
 #include "sim/device_model.h"
 #include "sim/fault_set.h"
 #include "sim/in_process_port.h"
@@ -439,11 +441,41 @@ TEST_F(OperatorTest, EachStateIsShownOverALargeAreaInAColourOfItsOwn) {
   EXPECT_EQ(pictures[2].gauge, neutral);
   EXPECT_EQ(pictures[3].gauge, QColor(0, 0xA0, 0));
   EXPECT_EQ(pictures[4].gauge, QColor(0xFF, 0, 0));
-  // A load takes the verdict back.
+  // A load takes the verdict back, not the count (which the second window, on the same
+  // settings folder, took over from the first).
   Load(failing, 3, kEcoMode);
   EXPECT_EQ(failing.StateBand1->State(), BoardState::Ready);
   EXPECT_EQ(failing.CGauge1->BarColour(), neutral);
-  EXPECT_EQ(failing.StateBand1->Detail(), "0 passed, 1 failed");
+  EXPECT_EQ(failing.StateBand1->Detail(), "1 passed, 1 failed");
+}
+
+// The band counts the boards in every state, with the first-pass yield from ten boards; a
+// window restarted mid-shift goes on from the count it left beside the settings file; "Reset
+// Counts" in the log's menu starts again from zero, the log keeping the figures it had.
+TEST_F(OperatorTest, TheWindowKeepsCountAcrossARestartUntilReset) {
+  QFile kept(dir_.filePath("kv218tool-counts.txt"));
+  ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+  kept.write(QByteArray::fromStdString(BoardCountFileText({9, 0})));  // earlier in the shift
+  kept.close();
+  TForm1& form = MakeSimulatedForm();
+  const auto shown = [](TForm1& f) {
+    return f.StateBand1->Note() + " | " + f.StateBand1->Detail();
+  };
+  EXPECT_EQ(shown(form), "no file loaded | 9 passed, 0 failed");
+  Load(form, 3, kEcoMode);
+  QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+  EXPECT_EQ(shown(form), "first pass 100.0 % | 10 passed, 0 failed");
+  TForm1& failing = MakeSimulatedForm({"autoprogram-fails"});  // closed and started again
+  EXPECT_EQ(shown(failing), "no file loaded | 10 passed, 0 failed");
+  Load(failing, 3, kEcoMode);
+  QTest::mouseClick(failing.BitBtn2, Qt::LeftButton);
+  EXPECT_EQ(shown(failing), "first pass 90.9 % | 10 passed, 1 failed");
+  PickFromLogMenu(failing, "Reset Counts");
+  EXPECT_EQ(shown(failing), " | 0 passed, 0 failed");  // the failure stays shown
+  EXPECT_EQ(failing.StateBand1->State(), BoardState::Fail);
+  EXPECT_EQ(failing.Memo1->Lines().last(), "Counts reset (were 10 passed, 1 failed)");
+  TForm1& again = MakeSimulatedForm();
+  EXPECT_EQ(shown(again), "no file loaded | 0 passed, 0 failed");
 }
 
 // F5 and the keypad's Enter start PC -> Target wherever the focus is, and the focus is where

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ground/utf8.h"
+#include "ui/win32/fonts.h"
 #include "ui/win32/wide_text.h"
 
 namespace kv218::test {
@@ -138,6 +139,20 @@ TEST_F(WindowTest, ScalesToTheScreensDotsPerInchWithNoTextCut) {
       EXPECT_LE(TextWidth(bar, p.text) + 2 * layout::Scaled(2, dpi), part.right - part.left)
           << p.panel;
     }
+    // Each state's word whole in the band, as large as the band takes it.
+    {
+      HDC dc = GetDC(form_->Handle());
+      const layout::Box band = layout::Scaled(layout::kStateBand, dpi);
+      const int room = band.width - 2 * layout::Scaled(2, dpi);
+      for (const wchar_t* word : {L"NOT READY", L"RUNNING", L"READY", L"PASS", L"FAIL"}) {
+        const Font font = FittedPictureFont(dc, word, layout::Scaled(15, dpi), room);
+        EXPECT_LE(TextWidthIn(dc, font.get(), word), room) << Utf8FromWide(word);
+        LOGFONTW log{};
+        GetObjectW(font.get(), sizeof log, &log);
+        EXPECT_GE(-log.lfHeight, layout::Scaled(12, dpi)) << Utf8FromWide(word);
+      }
+      ReleaseDC(form_->Handle(), dc);
+    }
     // The pictures drawn at the scale, not stretched.
     BITMAP picture{};
     GetObjectW(form_->BitBtn2().ShownPicture(), sizeof picture, &picture);
@@ -247,6 +262,37 @@ TEST_F(WindowTest, StandaloneVerdictLinesAreColouredAsTheWindowsOwn) {
   }
   ops.AppendToLastLine(" OK");  // the step line stays plain
   EXPECT_EQ(form_->Memo1().LineColour(0), GetSysColor(COLOR_WINDOWTEXT));
+}
+
+// A step's values end in " )": however the line falls at the pane's edge, at 100 % and at
+// 150 %, the bracket goes to the next row with the value before it, never alone, and the line
+// itself stays as logged. Built up as a run builds it: the step, then its result.
+TEST_F(WindowTest, AClosingBracketNeverWrapsOnItsOwn) {
+  const HWND memo = form_->Memo1().Handle();
+  for (const int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    RECT outer{0, 0, layout::Scaled(layout::kClientWidth, dpi),
+               layout::Scaled(layout::kClientHeight, dpi)};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_ACCEPTFILES);
+    SendMessageW(form_->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&outer));
+    int wrapped = 0;
+    for (int filler = 20; filler <= 70; ++filler) {
+      const std::string step = std::string(static_cast<std::size_t>(filler), 'x') + " ...";
+      form_->ops().AppendLog(step);
+      form_->ops().AppendToLastLine(" OK ( 0xBF , 0x2118 )");
+      const std::wstring text = TextOf(memo);
+      const auto bracket = static_cast<WPARAM>(text.rfind(L')'));
+      const auto value = static_cast<WPARAM>(text.rfind(L'8'));
+      const auto start =
+          static_cast<WPARAM>(text.rfind(L'x') - static_cast<std::size_t>(filler) + 1);
+      const LRESULT bracketRow = SendMessageW(memo, EM_LINEFROMCHAR, bracket, 0);
+      if (bracketRow != SendMessageW(memo, EM_LINEFROMCHAR, start, 0)) ++wrapped;
+      EXPECT_EQ(bracketRow, SendMessageW(memo, EM_LINEFROMCHAR, value, 0)) << filler;
+      EXPECT_EQ(Lines().back(), step + " OK ( 0xBF , 0x2118 )");
+    }
+    EXPECT_GT(wrapped, 0);  // the pane's edge was met
+  }
 }
 
 TEST_F(WindowTest, StartsFromTheSettingsFile) {

@@ -94,7 +94,7 @@ TEST_F(LogMenuTest, OpenRecordFolderShowsTheRecordsFolder) {
 TEST_F(LogMenuTest, MenuOffersSaveLogCopyAndTheVerifications) {
   EXPECT_EQ(RightClickAndPick(L""),
             (std::vector<std::wstring>{L"Save Log...", L"Copy", L"Verify Target", L"Verify KV-218",
-                                       L"Open Record Folder"}));
+                                       L"Reset Counts", L"Open Record Folder"}));
 
   // From the keyboard (Shift+F10) the menu opens on the log, at its caret.
   const HWND log = form_->Memo1().Handle();

@@ -2,15 +2,24 @@
 // disables, the close asked during a run, the coloured verdict and gauge, the port that is not
 // open, panel 4 after a type change.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "app/board_count.h"
+#include "ground/utf8.h"
 #include "modal_watch.h"
+#include "ui/common/state_look.h"
+#include "ui/win32/wide_text.h"
 #include "window_fixture.h"
 
 namespace kv218::test {
@@ -70,6 +79,122 @@ TEST_F(OperatorTest, SuspectFilesAreWarnedOfAfterTheLoadingLines) {
   EXPECT_EQ(warning.rfind("<<WARNING>> ", 0), 0u) << warning;
   EXPECT_NE(warning.find(" outside the memory of Cradle Set ignored (0x"), std::string::npos);
   EXPECT_TRUE(warning.ends_with("; they fit TK Series)")) << warning;
+}
+
+// The refusal box up on the window thread (a task dialog, or a message box where comctl32 has
+// none): its text, the label of its default button, and the button labelled pick clicked.
+struct Refusal {
+  std::wstring text;
+  std::wstring defaultButton;
+  std::vector<std::wstring> buttons;
+};
+
+std::function<bool()> AnswerRefusal(Refusal& seen, std::wstring pick) {
+  return [&seen, pick = std::move(pick)] {
+    HWND box = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) {
+          wchar_t name[16] = {};
+          GetClassNameW(window, name, 16);
+          if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+          *reinterpret_cast<HWND*>(found) = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr) return false;
+    struct Found {
+      Refusal* seen;
+      HWND picked;
+      const std::wstring* pick;
+    } found{&seen, nullptr, &pick};
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) {
+          auto& f = *reinterpret_cast<Found*>(data);
+          wchar_t name[16] = {};
+          GetClassNameW(child, name, 16);
+          wchar_t text[1024] = {};
+          GetWindowTextW(child, text, 1024);
+          const std::wstring className(name);
+          if (className == L"Button") {
+            f.seen->buttons.emplace_back(text);
+            if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+              f.seen->defaultButton = text;
+            }
+            if (*f.pick == text) f.picked = child;
+          } else if (std::wstring(text).find(L"suspect") != std::wstring::npos) {
+            f.seen->text = text;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (found.picked == nullptr) return false;
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(found.picked), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(found.picked));
+    return true;
+  };
+}
+
+// A file the run's reload finds suspect (empty, text, binary, a record whose checksum is wrong)
+// is refused before the first frame, in a box whose default is Cancel, with a warning line,
+// and nothing is sent; "Program anyway" programs it, and its record says it was forced.
+TEST_F(OperatorTest, ASuspectFileIsRefusedUnlessProgrammedAnyway) {
+  std::ifstream example(kTkSeries, std::ios::binary);
+  std::string wrongSum((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+  const std::size_t data = wrongSum.find(":10") + 9;  // the first data record's first byte
+  wrongSum[data] = wrongSum[data] == '0' ? '1' : '0';
+  const struct {
+    const char* name;
+    std::string content;
+    std::string reasons;
+  } cases[] = {
+      {"empty", "", "no data records; no end-of-file record"},
+      {"text", "Firmware for the line\nsee the README\n", "no data records; no end-of-file record"},
+      {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR:", 17),
+       "no data records; no end-of-file record"},
+      {"wrong checksum", wrongSum, "1 record with a wrong checksum (in line "},
+  };
+  const std::string record = Utf8FromPath(folder_ / "runs.jsonl");
+  for (const auto& c : cases) {
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (force ? " forced" : " cancelled"));
+      MakeForm();
+      form_->controller().SetRecordFile(record);
+      std::filesystem::remove(PathFromUtf8(record));
+      const std::string path = WriteFile(c.content);
+      Load(path);
+      frames_.clear();
+      Refusal seen;
+      ModalWatch answer(AnswerRefusal(seen, force ? L"Program anyway" : L"Cancel"));
+      Click(form_->BitBtn2(), layout::kIdBitBtn2);
+      EXPECT_TRUE(answer.Done());
+      EXPECT_NE(seen.text.find(WideText(c.reasons)), std::wstring::npos) << Utf8FromWide(seen.text);
+      EXPECT_NE(std::find(seen.buttons.begin(), seen.buttons.end(), L"Program anyway"),
+                seen.buttons.end());
+      EXPECT_NE(seen.defaultButton, L"Program anyway");
+      const std::vector<std::string> lines = Lines();
+      const std::string warning =
+          std::string(force ? "<<WARNING>> Programmed anyway: " : "<<WARNING>> Not programmed: ") +
+          path + " is suspect (" + c.reasons;
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(warning, 0) == 0;
+      }));
+      EXPECT_EQ(frames_.empty(), !force);
+      EXPECT_EQ(form_->controller().LastOutcome() == RunOutcome::Refused, !force);
+      EXPECT_TRUE(IsWindowEnabled(form_->BitBtn2().Handle()));
+      // Forced, the record names the reasons; refused, no record says it was forced.
+      std::ifstream written(PathFromUtf8(record), std::ios::binary);
+      const std::string recorded((std::istreambuf_iterator<char>(written)),
+                                 std::istreambuf_iterator<char>());
+      const std::string firstReason = c.reasons.substr(0, c.reasons.find(';'));
+      if (force) {
+        EXPECT_NE(recorded.find("\"forced\":[\"" + firstReason), std::string::npos) << recorded;
+      } else {
+        EXPECT_EQ(recorded.find("\"forced\":["), std::string::npos) << recorded;
+      }
+    }
+  }
 }
 
 TEST_F(OperatorTest, SelectorsAreDisabledWhileARunGoesOn) {
@@ -341,6 +466,43 @@ TEST_F(OperatorTest, EachStateIsShownOverALargeAreaInAColourOfItsOwn) {
   EXPECT_EQ(form_->StatusBar1().BarColour(), kGaugeColour);
   EXPECT_EQ(form_->ShownState().passed, 1);
   EXPECT_EQ(form_->ShownState().failed, 1);
+}
+
+// The band counts the boards in every state, with the first-pass yield from ten boards; a
+// window restarted mid-shift goes on from the count it left beside the settings file; "Reset
+// Counts" in the log's menu starts again from zero, the log keeping the figures it had.
+TEST_F(OperatorTest, TheWindowKeepsCountAcrossARestartUntilReset) {
+  std::ofstream(folder_ / "kv218tool-counts.txt", std::ios::binary)
+      << BoardCountFileText({9, 0});  // counted earlier in the shift
+  MakeForm();
+  const auto shown = [this] {
+    const StateShown& state = form_->ShownState();
+    return std::pair(look::NoteOf(state), look::DetailOf(state));
+  };
+  EXPECT_EQ(shown(), std::pair(std::string("no file loaded"), std::string("9 passed, 0 failed")));
+  SelectType(1);
+  Load(kMvrxSeries);
+  Click(form_->BitBtn2(), layout::kIdBitBtn2);
+  EXPECT_EQ(shown(),
+            std::pair(std::string("first pass 100.0 %"), std::string("10 passed, 0 failed")));
+  Load(kCradleSet);  // its read-back does not verify on a type-1 target
+  Click(form_->BitBtn2(), layout::kIdBitBtn2);
+  EXPECT_EQ(shown(),
+            std::pair(std::string("first pass 90.9 %"), std::string("10 passed, 1 failed")));
+
+  MakeForm();  // closed and started again
+  EXPECT_EQ(shown(), std::pair(std::string("no file loaded"), std::string("10 passed, 1 failed")));
+  std::vector<std::wstring> entries;
+  ModalWatch menu(PickFromMenu(entries, L"Reset Counts"));
+  POINT at{20, 20};
+  ClientToScreen(form_->Memo1().Handle(), &at);
+  SendMessageW(form_->Memo1().Handle(), WM_CONTEXTMENU,
+               reinterpret_cast<WPARAM>(form_->Memo1().Handle()), MAKELPARAM(at.x, at.y));
+  EXPECT_TRUE(menu.Done());
+  EXPECT_EQ(shown(), std::pair(std::string("no file loaded"), std::string("0 passed, 0 failed")));
+  EXPECT_EQ(Lines().back(), "Counts reset (were 10 passed, 1 failed)");
+  MakeForm();
+  EXPECT_EQ(form_->ShownState().passed + form_->ShownState().failed, 0);
 }
 
 // F5 and the keypad's Enter start PC -> Target wherever the focus is, and the focus is where
