@@ -12,6 +12,7 @@
 #include "port/port_open_error.h"
 #include "port/receive_thread.h"
 #include "port/system_port.h"
+#include "record/record_location.h"
 #include "record/record_platform.h"
 #include "runs/flash_download.h"
 #include "runs/programmer_lines.h"
@@ -96,7 +97,7 @@ Controller::Controller(WindowOps& window, MessageLoop& loop, SettingsLocation se
       recordStandalone_([this](const RunRecord& run) {
         if (recordFile_.empty()) return;
         RunRecord record = run;
-        record.port = portPath_;
+        record.port = CanonicalPortName(portPath_);
         WriteRecord(std::move(record));
       }),
       hostName_(HostName()),
@@ -162,7 +163,10 @@ std::vector<std::string> Controller::SerialNumbersText() {
 
 void Controller::ReadSettingsFile() {
   settings_ = ReadSettings(settingsLocation_.readPath);
-  recordFile_ = settings_.RecordFile;
+  // Every run is recorded unless the settings turn the record off: by default in the user's
+  // state folder, made when the first line goes in.
+  recordFile_ = RecordFileFor(settings_.RecordFile, SystemRecordEnvironment());
+  makeRecordFolder_ = settings_.RecordFile.empty();
   // Said at once: the port and the type the operator set up are not the ones in use.
   if (const std::string text = SettingsNotReadText(settingsLocation_.readPath, settings_);
       !text.empty()) {
@@ -366,7 +370,11 @@ bool Controller::AcceptLoadedFile(const LoadResult& loaded, TargetType type, Run
                           words.goOn);
   window_.AppendLog(std::string("<<WARNING>> ") + (forced ? words.forced : words.refused) + ": " +
                     why);
-  if (forced) recorder_.Forced(reasons);
+  if (forced) {
+    recorder_.Forced(reasons);
+  } else {
+    recorder_.NotStarted("file refused as suspect (" + ReasonsText(reasons) + ")");
+  }
   return forced;
 }
 
@@ -458,6 +466,7 @@ RunOutcome Controller::RunExclusive(RunOutcome (*sequence)(RunContext&), RunReco
     window_.AppendLog("");
     window_.AppendLog(kNoTypeLine);
     RefreshState();
+    RecordNotStarted(kind, "no target type selected");
     return lastOutcome_ = RunOutcome::NoType;
   }
   if (!station_.HexFileName.empty() && !portOpen_) {
@@ -465,6 +474,7 @@ RunOutcome Controller::RunExclusive(RunOutcome (*sequence)(RunContext&), RunReco
     window_.AppendLog("");
     window_.AppendLog("<<WARNING>> Port " + ShownPort(portPath_) + " is not open");
     RefreshState();
+    RecordNotStarted(kind, "port not open");
     return lastOutcome_ = RunOutcome::NoPort;
   }
   // The window's serial numbers: a setup that cannot serve this type sends nothing.
@@ -498,9 +508,9 @@ RunOutcome Controller::RunExclusive(RunOutcome (*sequence)(RunContext&), RunReco
   const bool recording = !recordFile_.empty();
   if (recording) {
     // A read starts from no file.
-    recorder_.Begin(
-        {kind, portPath_, reads ? std::string() : station_.HexFileName, ItemIndexOf(type)},
-        clock_(), steadyClock_());
+    recorder_.Begin({kind, CanonicalPortName(portPath_),
+                     reads ? std::string() : station_.HexFileName, ItemIndexOf(type)},
+                    clock_(), steadyClock_());
   }
   RunContext run{station_,
                  window_,
@@ -541,13 +551,10 @@ RunOutcome Controller::RunExclusive(RunOutcome (*sequence)(RunContext&), RunReco
   control_.closeRequested = false;
   // A run that ended without a closing line (interrupted, stopped before its first step) is
   // recorded once it is over (the programmer told, the buttons back). A click without a file
-  // ran nothing and leaves no line, nor does a suspect file refused, which sent nothing.
+  // and a suspect file refused sent nothing: their lines say why the run never started.
   if (recording && recorder_.InRun()) {
-    if (lastOutcome_ == RunOutcome::NoFile || lastOutcome_ == RunOutcome::Refused) {
-      recorder_.End(lastOutcome_, station_, clock_(), steadyClock_());
-    } else {
-      RecordRunEnd(lastOutcome_);
-    }
+    if (lastOutcome_ == RunOutcome::NoFile) recorder_.NotStarted("no file loaded");
+    RecordRunEnd(lastOutcome_);
   }
   // The next board's number, where the operator looks before the next run.
   if (windowSerials) ShowNextSerial();
@@ -560,10 +567,22 @@ void Controller::RecordRunEnd(RunOutcome outcome) {
   WriteRecord(recorder_.End(outcome, station_, clock_(), steadyClock_()));
 }
 
+void Controller::RecordNotStarted(RunRecord::Kind kind, const std::string& reason) {
+  if (recordFile_.empty() || recorder_.InRun()) return;
+  const bool reads = kind == RunRecord::Kind::ReadTarget || kind == RunRecord::Kind::ReadFlash;
+  recorder_.Begin({kind, CanonicalPortName(portPath_), reads ? std::string() : station_.HexFileName,
+                   ItemIndexOf(window_.SelectedType())},
+                  clock_(), steadyClock_());
+  recorder_.NotStarted(reason);
+  // Any outcome of a run that sent nothing names the line not-started.
+  WriteRecord(recorder_.End(RunOutcome::NoFile, station_, clock_(), steadyClock_()));
+}
+
 void Controller::RecordRefusedRun(RunRecord::Kind kind, const std::string& line) {
   if (recordFile_.empty()) return;
-  recorder_.Begin({kind, portPath_, std::string(), ItemIndexOf(window_.SelectedType())}, clock_(),
-                  steadyClock_());
+  recorder_.Begin(
+      {kind, CanonicalPortName(portPath_), std::string(), ItemIndexOf(window_.SelectedType())},
+      clock_(), steadyClock_());
   recorder_.FailedAfterSteps(line);
   WriteRecord(recorder_.End(RunOutcome::Failed, station_, clock_(), steadyClock_()));
 }
@@ -605,6 +624,8 @@ bool Controller::ConfirmClose() {
 void Controller::WriteRecord(RunRecord record) {
   record.host = hostName_;
   record.version = std::string(ToolVersion());
+  record.simulated = simulated_;
+  if (makeRecordFolder_) PrepareRecordFolder(recordFile_);
   if (const auto error = AppendWholeLine(recordFile_, RecordLine(record))) {
     if (reportRecordError_) reportRecordError_(*error);
   }

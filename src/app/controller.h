@@ -95,8 +95,16 @@ class Controller {
   // Each program or store run, and each stand-alone run the programmer reports, appends one
   // line to this file (empty: none). A line that cannot be written is reported through the
   // reporter (by default a warning line in the log) and changes nothing else.
-  void SetRecordFile(std::string path) { recordFile_ = std::move(path); }
+  // ReadSettingsFile sets the settings' choice: the default record in the user's state folder
+  // (record/record_location.h) unless FILE names another or FILE=off.
+  void SetRecordFile(std::string path) {
+    recordFile_ = std::move(path);
+    makeRecordFolder_ = false;
+  }
   const std::string& RecordFile() const { return recordFile_; }
+  // The programmer is a simulated one: every record line says so ("simulated": true), so that
+  // a report of the boards leaves those runs out.
+  void SetSimulated(bool simulated) { simulated_ = simulated; }
   void SetRecordErrorReporter(RecordErrorReporter report) {
     reportRecordError_ = std::move(report);
   }
@@ -251,6 +259,9 @@ class Controller {
   // A run that was refused before it began (nothing sent): recorded as failed with line, as a
   // run of kind on the port; nothing without a record file.
   void RecordRefusedRun(RunRecord::Kind kind, const std::string& line);
+  // An attempt of kind that never reached the programmer (its port not opened, no type, no
+  // file, a refused file): recorded "not-started" with the reason; nothing without a record.
+  void RecordNotStarted(RunRecord::Kind kind, const std::string& reason);
 
  private:
   void ClosePort();
@@ -306,6 +317,8 @@ class Controller {
   SteadyClock steadyClock_;
   ReadKeeper keepRead_;
   std::string recordFile_;
+  bool makeRecordFolder_ = false;  // the default record: its folder is made when missing
+  bool simulated_ = false;         // the runs' lines say "simulated": true
   RecordErrorReporter reportRecordError_;
   PortEventReporter reportPortEvent_;
   LoadFindingReporter reportLoadFinding_;

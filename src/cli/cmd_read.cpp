@@ -35,6 +35,11 @@ int RunRead(const CommonOptions& common, const SessionOptions& options, const st
   }
   Session session(common, options);
   if (const int opened = session.Open(); opened != kExitOk) {
+    if (!session.NotStartedReason().empty()) {
+      session.controller().RecordNotStarted(
+          flash ? RunRecord::Kind::ReadFlash : RunRecord::Kind::ReadTarget,
+          session.NotStartedReason());
+    }
     session.Close();
     return opened;
   }

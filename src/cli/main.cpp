@@ -11,8 +11,10 @@
 #include "cli/cmd_program.h"
 #include "cli/cmd_read.h"
 #include "cli/cmd_serials.h"
+#include "cli/cmd_report.h"
 #include "cli/cmd_store.h"
 #include "cli/cmd_verify.h"
+#include "cli/session.h"
 #include "cli/terminal.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   // The common options may also follow the subcommand ("kv218 load x.hex -q").
   app.fallthrough();
+  // Where the runs go, for whoever looks for them.
+  app.footer(RecordHelpText());
 
   CommonOptions common;
   app.add_option("--settings", common.settingsPath,
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
   AddMonitorCommand(app, common, exitCode);
   AddPortsCommand(app, exitCode);
   AddSerialsCommand(app, common, exitCode);
+  AddReportCommand(app, common, exitCode);
 
   try {
     app.parse(argc, argv);

@@ -126,7 +126,8 @@ void Crew::Run(PortJob& job) {
   controller.SetImageSource(&images_);
   controller.SetSerial(job.serial);
   // Every port's run gets its own line in the record, as a single port's does.
-  if (!options_.record.empty()) controller.SetRecordFile(options_.record);
+  ApplyRecordOptions(controller, options_);
+  controller.SetSimulated(job.simulator != nullptr);
   controller.SetRecordErrorReporter([this, &job](const std::string& error) {
     output_.WriteError(job.row, "kv218: run not recorded: " + error);
   });
@@ -154,7 +155,11 @@ void Crew::Run(PortJob& job) {
       const std::string group = failure.reason == OpenError::PermissionDenied
                                     ? SystemDeviceGroup(job.path)
                                     : std::string();
-      window.ShowError(PortOpenErrorText(job.path, SystemDevicePath(job.path), failure, group));
+      const std::string text =
+          PortOpenErrorText(job.path, SystemDevicePath(job.path), failure, group);
+      window.ShowError(text);
+      controller.SetHexFile(file_);
+      controller.RecordNotStarted(RecordKindOf(operation_), "port not opened: " + text);
     } else {
       controller.SetHexFile(file_);
       job.result.outcome = (controller.*operation_)();

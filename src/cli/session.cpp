@@ -11,6 +11,7 @@
 #include "cli/terminal.h"
 #include "ground/shown_text.h"
 #include "port/system_port.h"
+#include "record/record_location.h"
 #include "settings/settings.h"
 
 namespace kv218::cli {
@@ -88,8 +89,36 @@ void AddRecordOption(CLI::App& command, SessionOptions& options) {
   command
       .add_option("--record", options.record,
                   "Append one JSON line per run to FILE, for traceability (default: FILE in "
-                  "the settings file's [RECORD] section)")
+                  "the settings file's [RECORD] section, or else the default record)")
       ->type_name("FILE");
+  command.add_flag("--no-record", options.noRecord, "Record nothing of this command's runs");
+}
+
+void ApplyRecordOptions(Controller& controller, const SessionOptions& options) {
+  if (options.noRecord) {
+    controller.SetRecordFile(std::string());
+  } else if (!options.record.empty()) {
+    controller.SetRecordFile(options.record);
+  }
+}
+
+std::string RecordHelpText() {
+  const std::string path = DefaultRecordPath(SystemRecordEnvironment());
+  return "Every run is recorded, one JSON line each, in " +
+         (path.empty() ? std::string("the file [RECORD] FILE= of the settings file names")
+                       : ShownText(path)) +
+         " unless the settings file's [RECORD] FILE= names another file or FILE=off turns the "
+         "record off; --record FILE and --no-record choose for one command. kv218 report sums "
+         "it up.";
+}
+
+RunRecord::Kind RecordKindOf(RunOutcome (Controller::*operation)()) {
+  if (operation == &Controller::StoreInProgrammer) return RunRecord::Kind::Store;
+  if (operation == &Controller::VerifyTarget) return RunRecord::Kind::VerifyTarget;
+  if (operation == &Controller::VerifyProgrammer) return RunRecord::Kind::VerifyFlash;
+  if (operation == &Controller::ReadTarget) return RunRecord::Kind::ReadTarget;
+  if (operation == &Controller::ReadProgrammer) return RunRecord::Kind::ReadFlash;
+  return RunRecord::Kind::Program;
 }
 
 int ExitCodeFor(RunOutcome outcome) {
@@ -161,7 +190,8 @@ int Session::OpenSession() {
   controller_->ReadSettingsFile();
   if (options_.silenceFraming) controller_->ForceSilenceFraming();
   const Settings& settings = controller_->settings();
-  if (!options_.record.empty()) controller_->SetRecordFile(options_.record);
+  ApplyRecordOptions(*controller_, options_);
+  controller_->SetSimulated(options_.simulate > 0);
   // Standard output carries only the window's log lines; the run's result stands.
   controller_->SetRecordErrorReporter([](const std::string& error) {
     std::cerr << "kv218: run not recorded: " << ShownText(error) << '\n';
@@ -179,7 +209,10 @@ int Session::OpenSession() {
   });
 
   const auto type = TargetTypeOf(options_, settings, SettingsPathOf(common_));
-  if (!type) return kExitUsage;
+  if (!type) {
+    notStartedReason_ = "no target type selected";
+    return kExitUsage;
+  }
   window_.SetSelectedType(*type);
 
   std::string path = options_.ports.empty() ? settings.PortPath : options_.ports.front();
@@ -211,7 +244,9 @@ int Session::OpenSession() {
     const OpenFailure failure = controller_->LastOpenFailure();
     const std::string group =
         failure.reason == OpenError::PermissionDenied ? SystemDeviceGroup(path) : std::string();
-    std::cerr << PortOpenErrorText(path, SystemDevicePath(path), failure, group) << '\n';
+    const std::string text = PortOpenErrorText(path, SystemDevicePath(path), failure, group);
+    std::cerr << text << '\n';
+    notStartedReason_ = "port not opened: " + text;
     return kExitPort;
   }
   return kExitOk;
@@ -269,6 +304,10 @@ int RunSequenceCommand(const CommonOptions& common, const SessionOptions& option
   }
   Session session(common, options);
   if (const int opened = session.Open(); opened != kExitOk) {
+    if (!session.NotStartedReason().empty()) {
+      session.controller().SetHexFile(file);
+      session.controller().RecordNotStarted(RecordKindOf(operation), session.NotStartedReason());
+    }
     session.Close();
     return opened;
   }

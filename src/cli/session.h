@@ -43,6 +43,7 @@ struct SessionOptions {
   std::string record;               // --record; empty: RECORD/FILE from the settings file
   SerialOptions serial;             // --serial-*, --ledger (program, verify; store refuses)
   SerialUse serialUse = SerialUse::Program;
+  bool noRecord = false;            // --no-record: no record line at all
 };
 
 // The command's serials from its options and [SERIAL]: null without any; kExitOk, or
@@ -67,8 +68,18 @@ std::optional<TargetType> TargetTypeOf(const SessionOptions& options, const Sett
 // any session opens; nothing, after a message on standard error, when there is none.
 std::optional<TargetType> TargetTypeFor(const CommonOptions& common, const SessionOptions& options);
 
-// Adds --record FILE (program, store, verify, read, monitor).
+// Adds --record FILE and --no-record (program, store, verify, read, monitor).
 void AddRecordOption(CLI::App& command, SessionOptions& options);
+
+// The record file of a controller as the options choose it: --no-record none, --record FILE
+// that file, otherwise the settings' choice (set by ReadSettingsFile).
+void ApplyRecordOptions(Controller& controller, const SessionOptions& options);
+
+// Where the runs are recorded when the settings file does not choose: the help's last line.
+std::string RecordHelpText();
+
+// The record's kind of run for a controller's operation.
+RunRecord::Kind RecordKindOf(RunOutcome (Controller::*operation)());
 
 // The exit status of a finished run.
 int ExitCodeFor(RunOutcome outcome);
@@ -107,6 +118,9 @@ class Session {
   SimulatedProgrammer* simulator() { return simulator_.Started() ? &simulator_ : nullptr; }
   // Ctrl-C (or SIGTERM, or the terminal closed) arrived; the run in progress was asked to end.
   bool Interrupted() const { return interrupted_; }
+  // Open failed before any run could start (the port not opened, no target type): why, for
+  // the record's not-started line; empty otherwise.
+  const std::string& NotStartedReason() const { return notStartedReason_; }
 
  private:
   int OpenSession();
@@ -120,6 +134,7 @@ class Session {
   std::unique_ptr<Controller> controller_;
   std::unique_ptr<SignalWatcher> signals_;
   bool interrupted_ = false;
+  std::string notStartedReason_;
   bool closed_ = false;
   bool saveSettings_ = true;
 };

@@ -29,6 +29,10 @@ bool FolderTakesNewFiles(const std::string& folder);
 // The user's folder for programs' settings as the platform names it: $XDG_CONFIG_HOME on
 // Linux (empty or relative when not set properly), %APPDATA% on Windows; empty when unknown.
 std::string UserConfigurationHome();
+// The user's folder for what programs keep between runs (their records, their history):
+// $XDG_STATE_HOME on Linux (empty or relative when not set properly), %LOCALAPPDATA% on
+// Windows; empty when unknown.
+std::string UserStateHome();
 
 // std::fopen for a UTF-8 path.
 std::FILE* OpenFile(const std::string& path, const char* mode);

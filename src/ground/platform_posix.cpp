@@ -51,6 +51,11 @@ std::string UserConfigurationHome() {
   return value != nullptr ? value : "";
 }
 
+std::string UserStateHome() {
+  const char* value = std::getenv("XDG_STATE_HOME");
+  return value != nullptr ? value : "";
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }

@@ -80,6 +80,11 @@ std::string UserConfigurationHome() {
   return value != nullptr ? Utf8FromWide(value) : std::string();
 }
 
+std::string UserStateHome() {
+  const wchar_t* value = _wgetenv(L"LOCALAPPDATA");
+  return value != nullptr ? Utf8FromWide(value) : std::string();
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   return _wfopen(WideFromUtf8(path).c_str(), WideFromUtf8(mode).c_str());
 }

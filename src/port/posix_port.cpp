@@ -62,6 +62,8 @@ std::unique_ptr<PortChannel> MakeSystemPort() { return std::make_unique<PosixPor
 
 std::string SystemDevicePath(const std::string& path) { return PosixDevicePath(path); }
 
+std::string CanonicalPortName(const std::string& path) { return PosixDevicePath(path); }
+
 std::string SystemDeviceGroup(const std::string& path) {
   struct stat status {};
   if (stat(PosixDevicePath(path).c_str(), &status) != 0) return {};

@@ -13,6 +13,20 @@ std::unique_ptr<PortChannel> MakeSystemPort() { return std::make_unique<Win32Por
 // Windows opens "\\.\COMn" and "COMn" itself.
 std::string SystemDevicePath(const std::string& path) { return path; }
 
+std::string CanonicalPortName(const std::string& path) {
+  std::string name = path;
+  if (name.size() > 4 && (name.starts_with("\\\\.\\") || name.starts_with("//./")))
+    name.erase(0, 4);
+  // "com5" and "COM5" open the same port.
+  const bool com =
+      name.size() > 3 && (name[0] == 'c' || name[0] == 'C') && (name[1] == 'o' || name[1] == 'O') &&
+      (name[2] == 'm' || name[2] == 'M') &&
+      std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!com) return path;
+  name.replace(0, 3, "COM");
+  return name;
+}
+
 // Windows has no device groups to join.
 std::string SystemDeviceGroup(const std::string&) { return {}; }
 

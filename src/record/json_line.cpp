@@ -94,6 +94,12 @@ JsonLine& JsonLine::TextOrNull(std::string_view key, const std::optional<std::st
   return value ? Text(key, *value) : Null(key);
 }
 
+JsonLine& JsonLine::Boolean(std::string_view key, bool value) {
+  Key(key);
+  text_ += value ? "true" : "false";
+  return *this;
+}
+
 JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
   Key(key);
   text_.append(std::to_string(value));

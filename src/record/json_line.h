@@ -23,6 +23,7 @@ class JsonLine {
   // The value, or null when there is none.
   JsonLine& TextOrNull(std::string_view key, const std::optional<std::string>& value);
   JsonLine& Integer(std::string_view key, std::int64_t value);
+  JsonLine& Boolean(std::string_view key, bool value);
   JsonLine& IntegerOrNull(std::string_view key, const std::optional<std::int64_t>& value);
   // An array of strings, or null when there is none.
   JsonLine& TextListOrNull(std::string_view key,

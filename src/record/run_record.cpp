@@ -128,6 +128,10 @@ std::string RecordLine(const RunRecord& r) {
   }
   line.Text("host", r.host).Text("version", r.version);
   if (r.kind != RunRecord::Kind::Standalone) line.TextListOrNull("forced", r.forced);
+  // Only on a line of a run that never started, so older readers' lines stay as they were.
+  if (r.reason) line.Text("reason", *r.reason);
+  // Only when true: a real run's line is as it always was.
+  if (r.simulated) line.Boolean("simulated", true);
   return line.Finish();
 }
 

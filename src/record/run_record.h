@@ -25,8 +25,9 @@ struct RunRecord {
   std::optional<WallTime> start;  // a stand-alone run whose opening report was missed has none
   WallTime end;
   std::string port;
-  std::string result;  // "succeeded", "failed", "time-out", "interrupted"; stand-alone
-                       // also "unfinished": opened and never closed
+  std::string result;  // "succeeded", "failed", "time-out", "interrupted", "not-started"
+                       // (never reached the programmer); stand-alone also "unfinished":
+                       // opened and never closed
   // How long the run took on the steady clock; without it, end - start.
   std::optional<std::chrono::milliseconds> elapsed;
 
@@ -63,6 +64,10 @@ struct RunRecord {
   // Program, store and verify: a file the run found suspect and ran all the same (the
   // operator's "Program anyway", the command line's --lenient), with the reasons.
   std::optional<std::vector<std::string>> forced;
+  // A run that never reached the programmer (not-started): why ("port not opened: ...").
+  std::optional<std::string> reason;
+  // The run talked to a simulated programmer (the command line's --simulate), not a board.
+  bool simulated = false;
 };
 
 // The record as one JSON object on one line, line feed included.

@@ -16,12 +16,13 @@ std::string_view ResultName(RunOutcome outcome) {
       return "time-out";
     case RunOutcome::Interrupted:
       return "interrupted";
-    case RunOutcome::Failed:
     case RunOutcome::NoFile:
     case RunOutcome::NoPort:
     case RunOutcome::NoType:
-    case RunOutcome::LoadFailed:
     case RunOutcome::Refused:
+      return "not-started";
+    case RunOutcome::Failed:
+    case RunOutcome::LoadFailed:
     case RunOutcome::Busy:
       break;
   }
@@ -35,6 +36,7 @@ void RunRecorder::Begin(Opening opening, WallTime now, SteadyTime steadyNow) {
   steadyStart_ = steadyNow;
   timedOut_ = false;
   failedAfterSteps_.reset();
+  notStarted_.reset();
   record_.port = std::move(opening.port);
   // Absolute, so that the line still names the file wherever it is read.
   std::error_code error;
@@ -65,6 +67,10 @@ void RunRecorder::SerialStamped(const SerialStampFacts& facts) {
     record_.serial = RunRecord::Serial{std::string(facts.value), facts.address, facts.width,
                                        std::string(facts.format)};
   }
+}
+
+void RunRecorder::NotStarted(std::string reason) {
+  if (inRun_) notStarted_ = std::move(reason);
 }
 
 void RunRecorder::Forced(std::vector<std::string> reasons) {
@@ -130,7 +136,9 @@ RunRecord RunRecorder::End(RunOutcome outcome, const Station& station, WallTime 
   if (record.targetType == 0 && record.imageChecksum) {
     record.configChecksum = Hex(station.image.ConfigChecksum, 4);
   }
-  if (outcome != RunOutcome::Succeeded) {
+  if (record.result == "not-started") {
+    record.reason = notStarted_ ? std::move(notStarted_) : std::string("not started");
+  } else if (outcome != RunOutcome::Succeeded) {
     if (failedAfterSteps_) {
       record.failedLine = std::move(failedAfterSteps_);
     } else if (!steps_.empty()) {

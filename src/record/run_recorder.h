@@ -49,6 +49,10 @@ class RunRecorder final : public RunEvents {
   void RunEnded(bool succeeded) override;
   void SerialStamped(const SerialStampFacts& facts) override;
 
+  // The run ends before it reaches the programmer, for this reason (its "reason" field; the
+  // result is "not-started").
+  void NotStarted(std::string reason);
+
   // The run goes on with a file it found suspect, for these reasons (its "forced" field).
   void Forced(std::vector<std::string> reasons);
 
@@ -77,6 +81,7 @@ class RunRecorder final : public RunEvents {
   bool inRun_ = false;
   bool timedOut_ = false;
   std::optional<std::string> failedAfterSteps_;
+  std::optional<std::string> notStarted_;
   std::function<void(bool)> onEnded_;
   // The last step's line is still the log's last line: a result completes it. A line of the
   // run's own (the erase counter's note, a stop, the closing line) ends that.

@@ -240,3 +240,99 @@ TEST(Kv218Record, MonitorStoppedMidRunRecordsItUnfinished) {
 
 }  // namespace
 }  // namespace kv218
+
+namespace kv218 {
+namespace {
+
+// kv218 as the user starts it: its default record in the user's state folder, here the test's.
+std::vector<std::string> WithStateHome(const std::string& state, std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"/usr/bin/env", "XDG_STATE_HOME=" + state});
+  return argv;
+}
+
+// Nobody has to switch the record on; --no-record and FILE=off switch it off; an attempt whose
+// port does not open is recorded as never started; kv218 report reads the default record and
+// leaves the simulated runs out.
+TEST(Kv218Record, TheDefaultRecordItsSwitchesAndItsReport) {
+  TempFolder dir;
+  const std::string state = (dir.path() / "state").string();
+  const std::string record = state + "/kv218tool/records.jsonl";
+  const std::string file = kExamples + "/tk_series.hex";
+  const auto program = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"program", "--sim-baud", "max", "--type", "0"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(file);
+    return testing::Run(WithStateHome(state, Kv218(dir, args)));
+  };
+
+  const Finished help = testing::Run(WithStateHome(state, Kv218(dir, {"--help"})));
+  EXPECT_THAT(help.out, HasSubstr(record));
+  EXPECT_FALSE(std::filesystem::exists(state));
+
+  EXPECT_EQ(program({"--simulate"}).exitCode, 0);
+  EXPECT_EQ(program({"--simulate", "--no-record"}).exitCode, 0);
+  const Finished missing = program({"--port", "/nonexistent/ttyX"});
+  EXPECT_EQ(missing.exitCode, 4) << missing.err;
+  auto lines = RecordLines(record);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["result"], "succeeded");
+  EXPECT_EQ(lines[0]["simulated"], true);
+  EXPECT_EQ(lines[1]["result"], "not-started");
+  EXPECT_EQ(lines[1]["reason"],
+            "port not opened: Cannot open port /nonexistent/ttyX: no such device");
+  EXPECT_EQ(lines[1]["port"], "/nonexistent/ttyX");
+  EXPECT_EQ(lines[1]["hex_file"], file);
+  EXPECT_FALSE(lines[1].contains("simulated"));
+
+  std::ofstream(dir.path() / "kv218tool.INI") << "[RECORD]\nFILE=off\n";
+  EXPECT_EQ(program({"--simulate"}).exitCode, 0);
+  EXPECT_EQ(RecordLines(record).size(), 2u);
+  std::ofstream(dir.path() / "kv218tool.INI") << "[RECORD]\nFILE=\n";
+
+  // The report of the default record: the simulated run is no board.
+  const Finished report = testing::Run(WithStateHome(state, Kv218(dir, {"report", "--json"})));
+  ASSERT_EQ(report.exitCode, 0) << report.err;
+  json figures = json::parse(report.out);
+  EXPECT_EQ(figures["runs"], 0);
+  EXPECT_EQ(figures["not_started"], 1);
+  EXPECT_EQ(figures["lines"]["simulated_left_out"], 1);
+  const Finished all = testing::Run(
+      WithStateHome(state, Kv218(dir, {"report", "--json", "--include-simulated", record})));
+  figures = json::parse(all.out);
+  EXPECT_EQ(figures["runs"], 1);
+  EXPECT_EQ(figures["passed"], 1);
+  EXPECT_EQ(figures["final_yield"], 1.0);
+}
+
+// The report from standard input, a torn last line counted, a record that is not there, and
+// a period that is no date.
+TEST(Kv218Report, ReadsStandardInputAndSaysWhatItCannotRead) {
+  TempFolder dir;
+  const std::string record = (dir.path() / "runs.jsonl").string();
+  std::ofstream(record)
+      << R"({"start":"2026-12-10T08:00:00.000+01:00","end":"2026-12-10T08:00:20.000+01:00",)"
+         R"("duration_s":20.000,"operation":"program","port":"/dev/ttyUSB0","result":"succeeded"})"
+         "\n"
+         R"({"start":"2026-12-10T08:01:00.000+01:00","end":"2026-12-10T08:01:20.000+01:00",)"
+         R"("duration_s":20.000,"operation":"program","port":"/dev/ttyUSB0","result":"failed",)"
+         R"("failed_step":"1. Reading Device ID"})"
+         "\n"
+         R"({"start":"2026-12-10T08:02:00.000+01:00","end":)";
+  const Finished table =
+      testing::Run({"/bin/sh", "-c", "\"$0\" --settings \"$1\" report - < \"$2\"", KV218_EXE,
+                    (dir.path() / "kv218tool.INI").string(), record});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_THAT(table.out, HasSubstr("3 lines read, 1 torn (skipped)"));
+  EXPECT_THAT(table.out, ::testing::ContainsRegex("all +2 +1 +1 +0 +0 +50\\.0 % +50\\.0 %"));
+  EXPECT_THAT(table.out, ::testing::ContainsRegex("1\\. Reading Device ID +1"));
+
+  const Finished gone = testing::Run(Kv218(dir, {"report", record + ".gone"}));
+  EXPECT_EQ(gone.exitCode, 2);
+  EXPECT_THAT(gone.err, HasSubstr("kv218 report: cannot open " + record + ".gone"));
+  const Finished when = testing::Run(Kv218(dir, {"report", "--since", "monday", record}));
+  EXPECT_EQ(when.exitCode, 2);
+  EXPECT_THAT(when.err, HasSubstr("'monday' is no local date and time"));
+}
+
+}  // namespace
+}  // namespace kv218

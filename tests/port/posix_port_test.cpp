@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "port/burst_wait.h"
+#include "port/system_port.h"
 #include "port/termios_line.h"
 #include "protocol/reply_decoder.h"
 #include "pty_pair.h"
@@ -45,6 +46,8 @@ TEST(PosixDevicePath, WindowsComNamesMapToTtyS) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PosixDevicePath(c.path), c.device) << c.path;
+  // The record names a port as it opens, however it was chosen.
+  for (const auto& c : cases) EXPECT_EQ(CanonicalPortName(c.path), c.device) << c.path;
 }
 
 class PosixPortTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // is tested through kv218.exe under Wine against the simulated programmer.
 
 #include "port/win32_port.h"
+#include "port/system_port.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,22 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"9600,n,8,1,x", 9600, NOPARITY, 8, ONESTOPBIT},
         // A text the parser refuses leaves the port's own line settings.
         LineCase{"fast please", 9600, ODDPARITY, 7, TWOSTOPBITS}));
+
+// The record names a port "COMn" however it was chosen; other names stay as they are.
+TEST(Win32Port, CanonicalNameOfEverySpellingOfOnePort) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {{"\\\\.\\COM5", "COM5"},
+               {"\\\\.\\com12", "COM12"},
+               {"COM5", "COM5"},
+               {"com5", "COM5"},
+               {"//./COM7", "COM7"},
+               {"COMX", "COMX"},
+               {"\\\\.\\CNCA0", "\\\\.\\CNCA0"},
+               {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(CanonicalPortName(c.path), c.name) << c.path;
+}
 
 TEST(Win32Port, LeavesParityCheckingAsThePortHadIt) {
   DCB off = EverythingOn();

@@ -17,6 +17,7 @@
 #include "app/controller.h"
 #include "ground/utf8_path.h"
 #include "image/sha256.h"
+#include "port/system_port.h"
 #include "sim/device_model.h"
 #include "sim/fault_set.h"
 #include "sim/in_process_port.h"
@@ -105,7 +106,7 @@ TEST_P(RecordOfARun, NamesItsResultItsFailingStepAndWhatItRead) {
   EXPECT_EQ(r["hex_file"], file);
   EXPECT_EQ(r["hex_sha256"], DigestOf(text));
   EXPECT_EQ(r["image_checksum"], fixture.window.panels[4]);
-  EXPECT_EQ(r["port"], "\\\\.\\COM1");
+  EXPECT_EQ(r["port"], CanonicalPortName("\\\\.\\COM1"));  // one form: /dev/ttyS0, COM1
   EXPECT_EQ(r["version"], "1.85.11");
   EXPECT_TRUE(r["host"].is_string());
   // Start and end on the virtual clock: the duration is the run's virtual time.
@@ -324,14 +325,15 @@ TEST(RecordedRun, AReadNamesNoFile) {
   EXPECT_EQ(lines[0]["result"], "succeeded");
 }
 
-// A suspect file refused sends nothing and leaves no line; forced ("Program anyway"), its line
-// says so with the reasons, and a sound file's line has no such field.
-TEST(RecordedRun, AForcedRunNamesItsReasonsAndARefusedOneLeavesNoLine) {
+// A suspect file refused sends nothing and its line says it never started, and why; forced
+// ("Program anyway"), its line says so with the reasons, and a sound file's line has no such
+// field.
+TEST(RecordedRun, AForcedRunNamesItsReasonsAndARefusedOneNeverStarted) {
   testing::ControllerFixture fixture;
   fixture.OpenRecording();
   const std::string empty = fixture.dir.Write("empty.hex", "");
   EXPECT_EQ(fixture.Press(&Controller::ProgramTarget, 0, empty), RunOutcome::Refused);
-  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(fixture.recordPath)));
+  EXPECT_EQ(fixture.received.size(), 0u);
 
   fixture.window.goOnAnswers = {true};
   EXPECT_EQ(fixture.Press(&Controller::StoreInProgrammer, 0, empty), RunOutcome::Succeeded);
@@ -339,9 +341,46 @@ TEST(RecordedRun, AForcedRunNamesItsReasonsAndARefusedOneLeavesNoLine) {
                           fixture.dir.Write("tk.hex", testing::Type0Hex(64, 0x1000))),
             RunOutcome::Succeeded);
   const auto lines = Lines(fixture);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0]["forced"], json::array({"no data records", "no end-of-file record"}));
-  EXPECT_TRUE(lines[1]["forced"].is_null());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["result"], "not-started");
+  EXPECT_EQ(lines[0]["reason"], "file refused as suspect (no data records; no end-of-file record)");
+  EXPECT_TRUE(lines[0]["forced"].is_null());
+  EXPECT_EQ(lines[1]["forced"], json::array({"no data records", "no end-of-file record"}));
+  EXPECT_FALSE(lines[1].contains("reason"));
+  EXPECT_TRUE(lines[2]["forced"].is_null());
+}
+
+// Attempts that never reach the programmer are recorded too, each with why, the operation,
+// the port in its one form and the file chosen; nothing goes out on the port.
+TEST(RecordedRun, AttemptsThatNeverReachTheProgrammerAreNotStarted) {
+  struct Case {
+    const char* name;
+    bool portFails;
+    int type;
+    bool file;
+    RunOutcome outcome;
+    const char* reason;
+  };
+  for (const Case& c :
+       {Case{"no type", false, -1, true, RunOutcome::NoType, "no target type selected"},
+        Case{"no file", false, 0, false, RunOutcome::NoFile, "no file loaded"},
+        Case{"port not open", true, 0, true, RunOutcome::NoPort, "port not open"}}) {
+    SCOPED_TRACE(c.name);
+    testing::ControllerFixture fixture;
+    fixture.openFails = c.portFails;
+    fixture.OpenRecording();
+    const std::string file =
+        c.file ? fixture.dir.Write("tk.hex", testing::Type0Hex(64, 0x1000)) : std::string();
+    EXPECT_EQ(fixture.Press(&Controller::StoreInProgrammer, c.type, file), c.outcome);
+    EXPECT_TRUE(fixture.received.empty());
+    const auto lines = Lines(fixture);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["result"], "not-started");
+    EXPECT_EQ(lines[0]["reason"], c.reason);
+    EXPECT_EQ(lines[0]["operation"], "store");
+    EXPECT_EQ(lines[0]["port"], CanonicalPortName("\\\\.\\COM1"));
+    EXPECT_EQ(lines[0]["hex_file"].is_null(), !c.file);
+  }
 }
 
 TEST(RecordedRun, ShowsTheSameLogAsARunNotRecorded) {
@@ -351,7 +390,7 @@ TEST(RecordedRun, ShowsTheSameLogAsARunNotRecorded) {
   for (const bool recording : {false, true}) {
     testing::ControllerFixture fixture;
     fixture.controller.Open();
-    if (recording) fixture.controller.SetRecordFile(fixture.recordPath);
+    fixture.controller.SetRecordFile(recording ? fixture.recordPath : std::string());
     EXPECT_EQ(fixture.Press(&Controller::StoreInProgrammer, 0, file), RunOutcome::Succeeded);
     EXPECT_EQ(fixture.Press(&Controller::ProgramTarget, 0, file), RunOutcome::Succeeded);
     logs[recording] = fixture.window.log;
@@ -392,7 +431,7 @@ TEST(RecordedRun, TheSettingsNameTheFileAndKeepTheirRecordSection) {
   const std::string file = fixture.dir.Write("tk.hex", testing::Type0Hex(64, 0x1000));
   EXPECT_EQ(fixture.Press(&Controller::ProgramTarget, 0, file), RunOutcome::Succeeded);
   ASSERT_EQ(Lines(fixture).size(), 1u);
-  EXPECT_EQ(Lines(fixture)[0]["port"], "\\\\.\\COM3");
+  EXPECT_EQ(Lines(fixture)[0]["port"], CanonicalPortName("\\\\.\\COM3"));
   ASSERT_TRUE(fixture.controller.Close(2));
   std::ifstream in(PathFromUtf8(fixture.settingsPath), std::ios::binary);
   const std::string saved(std::istreambuf_iterator<char>(in), {});
@@ -456,7 +495,7 @@ TEST_F(StandaloneRecord, ARunTheProgrammerReportsIsRecordedWhenItCloses) {
   const json& r = lines[1];
   EXPECT_EQ(r["operation"], "standalone");
   EXPECT_EQ(r["result"], "succeeded");
-  EXPECT_EQ(r["port"], "\\\\.\\COM1");
+  EXPECT_EQ(r["port"], CanonicalPortName("\\\\.\\COM1"));
   EXPECT_EQ(r["start"], IsoTimeText(kEpoch + start));
   EXPECT_EQ(r["end"], IsoTimeText(kEpoch + loop.Now()));
   // The values the reports carried, as the log shows them.

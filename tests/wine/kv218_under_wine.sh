@@ -11,6 +11,12 @@ case_name=$1 exe=$2 sim=$3 examples=$4
 KV218_WINE_BUILD=$5 . "$(dirname "$0")/../../scripts/wine-env"
 
 work=$(mktemp -d)
+# Runs without --record go to the default record in %LOCALAPPDATA%: asked to be the test's
+# folder here; where Wine sets it from the prefix's registry, it is the prefix's, in the build
+# tree. Never the user's.
+mkdir -p "$work/state"
+LOCALAPPDATA="Z:$(echo "$work/state" | tr / '\\')"
+export LOCALAPPDATA
 com="$WINEPREFIX/dosdevices/com5"
 sim_pid=
 cleanup() {

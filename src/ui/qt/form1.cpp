@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,7 +16,10 @@
 #include <QShortcut>
 #include <QUrl>
 
+#include <filesystem>
+
 #include "app/port_choices.h"
+#include "ground/utf8_path.h"
 #include "ui/common/form_layout.h"
 #include "ui/common/state_look.h"
 #include "ui/qt/application.h"
@@ -55,7 +59,8 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
       ops_(*this, std::move(options.chooseHexFile)),
       loop_(Timer1),
       listSerialDevices_(std::move(options.listSerialDevices)),
-      chooseLogFile_(std::move(options.chooseLogFile)) {
+      chooseLogFile_(std::move(options.chooseLogFile)),
+      openFolder_(std::move(options.openFolder)) {
   if (!listSerialDevices_) listSerialDevices_ = [] { return ListSerialDevices(); };
   BuildControls();
   controller_ = std::make_unique<Controller>(ops_, loop_, std::move(options.settingsPath),
@@ -153,6 +158,7 @@ void TForm1::BuildControls() {
   connect(Memo1, &LogPane::VerifyTargetRequested, this, &TForm1::Memo1VerifyTarget);
   connect(Memo1, &LogPane::VerifyProgrammerRequested, this, &TForm1::Memo1VerifyKv218);
   connect(Memo1, &LogPane::ResetCountsRequested, this, &TForm1::Memo1ResetCounts);
+  connect(Memo1, &LogPane::OpenRecordFolderRequested, this, &TForm1::Memo1OpenRecordFolder);
   connect(ComboBox2, &SelectorBox::Changed, this, &TForm1::ComboBox2Change);
   connect(ComboBox1, &SelectorBox::Changed, this, &TForm1::ComboBox1Change);
   // A device unplugged since the list was last made is not offered.
@@ -216,6 +222,7 @@ void TForm1::FormCreate() {
   StatusBar1->setFont(StatusBarFont());
   controller_->KeepBoardCount();
   controller_->Open();
+  Memo1->SetRecordFolderOffered(!controller_->RecordFile().empty());
   // Selected without running the change handlers: the port selector shows the port opened,
   // the type selector the stored type (nothing for a TYPE that names none).
   ListSerialDeviceItems();
@@ -265,6 +272,20 @@ void TForm1::Memo1ResetCounts() { controller_->ResetCounts(); }
 void TForm1::Timer1Timer() { controller_->OnTick(); }
 
 void TForm1::Memo1DblClick() { controller_->QueryNote(); }
+
+void TForm1::Memo1OpenRecordFolder() {
+  const std::string record = controller_->RecordFile();
+  if (record.empty()) return;
+  const std::filesystem::path folder = PathFromUtf8(record).parent_path();
+  std::error_code ignored;  // a folder that cannot be made is for the file manager to say
+  std::filesystem::create_directories(folder, ignored);
+  const QString shown = QString::fromStdString(Utf8FromPath(folder));
+  if (openFolder_) {
+    openFolder_(shown);
+  } else {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(shown));
+  }
+}
 
 void TForm1::Memo1SaveLog() {
   std::optional<QString> path;

@@ -37,6 +37,8 @@ struct FormOptions {
   Controller::PortFactory portFactory;  // empty: the platform's serial port
   HexFileChooser chooseHexFile;         // empty: the file-open dialog
   LogFileChooser chooseLogFile;         // empty: the save dialog
+  // Shows a folder ("Open Record Folder"); empty: the desktop's file manager.
+  std::function<void(const QString& folder)> openFolder;
   // The serial devices offered after "COM1".."COM20"; empty: those of the machine.
   std::function<std::vector<SerialDeviceInfo>()> listSerialDevices;
   // A file named when the program starts, loaded once the window is made; empty: none.
@@ -86,6 +88,8 @@ class TForm1 : public QWidget {
   void Memo1DblClick();
   // "Save Log..." from the log's context menu: the lines as shown into a text file.
   void Memo1SaveLog();
+  // "Open Record Folder": the record's folder (made when missing) in the file manager.
+  void Memo1OpenRecordFolder();
   // "Verify Target" and "Verify KV-218" from the log's context menu: the file checked against
   // the target or the programmer's stored image, reading only; handled like the buttons.
   void Memo1VerifyTarget();
@@ -133,6 +137,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<Controller> controller_;
   std::function<std::vector<SerialDeviceInfo>()> listSerialDevices_;
   LogFileChooser chooseLogFile_;
+  std::function<void(const QString&)> openFolder_;
   bool closePending_ = false;
   QPointer<QMessageBox> stopQuestion_;
 };

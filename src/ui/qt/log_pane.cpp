@@ -173,6 +173,8 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event) {
   menu->addAction("Verify Target", this, &LogPane::VerifyTargetRequested);
   menu->addAction("Verify KV-218", this, &LogPane::VerifyProgrammerRequested);
   menu->addAction("Reset Counts", this, &LogPane::ResetCountsRequested);
+  menu->addAction("Open Record Folder", this, &LogPane::OpenRecordFolderRequested)
+      ->setEnabled(recordFolderOffered_);
   menu->popup(event->globalPos());
 }
 

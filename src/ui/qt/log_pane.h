@@ -4,9 +4,9 @@
 // AppendLog added, which lines the programmer volunteered may follow), and the view follows
 // the end. Its context menu offers "Save Log..." (handled by the form), "Copy" (the
 // selection, or every line when nothing is selected), and the read-only sessions "Verify
-// Target" and "Verify KV-218" (handled by the form). It shows the last lines only
-// (ui/common/log_bound.h); older ones go to a temporary file, which "Save Log..." and "Copy"
-// put before the lines shown, so the log they give stays whole.
+// Target" and "Verify KV-218", and "Open Record Folder" (handled by the form). It shows the last
+// lines only (ui/common/log_bound.h); older ones go to a temporary file, which "Save Log..." and
+// "Copy" put before the lines shown, so the log they give stays whole.
 
 #include <QColor>
 #include <QPlainTextEdit>
@@ -39,6 +39,8 @@ class LogPane : public QPlainTextEdit {
   void SetKeptLines(int kept) { keptLines_ = kept; }
   // While a run goes on the menu offers no "Save Log...": its dialog would hold the run up.
   void SetSaveOffered(bool offered) { saveOffered_ = offered; }
+  // "Open Record Folder" is offered only while runs are recorded.
+  void SetRecordFolderOffered(bool offered) { recordFolderOffered_ = offered; }
   // Copies the selection, or the whole log when nothing is selected, to the clipboard.
   void CopyToClipboard();
 
@@ -49,6 +51,7 @@ class LogPane : public QPlainTextEdit {
   void VerifyProgrammerRequested();
   // "Reset Counts": the board count back to zero.
   void ResetCountsRequested();
+  void OpenRecordFolderRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +70,7 @@ class LogPane : public QPlainTextEdit {
   int asideBlock_ = -1;  // the block AppendAside added last
   int keptLines_;
   bool saveOffered_ = true;
+  bool recordFolderOffered_ = true;
   std::unique_ptr<QTemporaryFile> spill_;  // the lines no longer shown, in UTF-8; made at need
 };
 

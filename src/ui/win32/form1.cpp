@@ -4,10 +4,12 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/port_choices.h"
 #include "ground/platform.h"
 #include "ground/utf8.h"
+#include "ground/utf8_path.h"
 #include "ui/common/state_look.h"
 #include "ui/win32/application.h"
 #include "ui/win32/form_layout.h"
@@ -73,6 +75,7 @@ TForm1::TForm1(FormOptions options)
       font_(FormFont()),
       listSerialDevices_(std::move(options.listSerialDevices)),
       chooseLogFile_(std::move(options.chooseLogFile)),
+      openFolder_(std::move(options.openFolder)),
       bandDetailFont_(BandDetailFont(layout::kDesignDpi)) {
   if (!listSerialDevices_) listSerialDevices_ = [] { return ListSerialDevices(); };
   RegisterFormClass(&Procedure);
@@ -268,6 +271,19 @@ void TForm1::FormDropFiles(HDROP drop) {
   if (!path.empty()) controller_->LoadFileNamed(Utf8FromWide(path));
 }
 
+void TForm1::Memo1OpenRecordFolder() {
+  const std::string record = controller_->RecordFile();
+  if (record.empty()) return;
+  const std::filesystem::path folder = PathFromUtf8(record).parent_path();
+  std::error_code ignored;  // a folder that cannot be made is for Explorer to say
+  std::filesystem::create_directories(folder, ignored);
+  if (openFolder_) {
+    openFolder_(Utf8FromPath(folder));
+  } else {
+    ShellExecuteW(window_, L"open", folder.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  }
+}
+
 void TForm1::Memo1SaveLog() {
   const std::optional<std::string> path =
       chooseLogFile_ ? chooseLogFile_() : RunSaveLogDialog(window_);
@@ -282,6 +298,9 @@ void TForm1::Memo1SaveLog() {
 void TForm1::FormCreate() {
   controller_->KeepBoardCount();
   controller_->Open();
+  if (!controller_->RecordFile().empty()) {
+    memo1_->SetOpenRecordFolderHandler([this] { Memo1OpenRecordFolder(); });
+  }
   // Selected without running the change handlers: the port selector shows the port opened,
   // the type selector the stored type (nothing for a TYPE that names none).
   ListSerialDeviceItems();

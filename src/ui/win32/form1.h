@@ -30,6 +30,8 @@ struct FormOptions {
   std::function<std::unique_ptr<PortChannel>(TForm1&)> makePort;
   HexFileChooser chooseHexFile;  // empty: the file-open dialog
   LogFileChooser chooseLogFile;  // empty: the save dialog
+  // Shows a folder, UTF-8 ("Open Record Folder"); empty: Explorer.
+  std::function<void(const std::string& folder)> openFolder;
   // The serial devices offered after "COM1".."COM20"; empty: those of the machine.
   std::function<std::vector<SerialDeviceInfo>()> listSerialDevices;
   // A file named when the program starts, loaded once the window is made; empty: none.
@@ -61,6 +63,8 @@ class TForm1 {
 
   // "Save Log..." from the log's context menu: the lines as shown into a text file.
   void Memo1SaveLog();
+  // "Open Record Folder": the record's folder (made when missing) in Explorer.
+  void Memo1OpenRecordFolder();
 
   // The close question while a run goes on (tests wait for its box).
   StopQuestion& stopQuestion() { return stopQuestion_; }
@@ -128,6 +132,7 @@ class TForm1 {
   std::unique_ptr<Controller> controller_;
   std::function<std::vector<SerialDeviceInfo>()> listSerialDevices_;
   LogFileChooser chooseLogFile_;
+  std::function<void(const std::string&)> openFolder_;
   bool closePending_ = false;
   StopQuestion stopQuestion_;
   StateShown shown_;

@@ -15,7 +15,14 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 
-enum MenuCommand : UINT { kSaveLog = 1, kCopy, kVerifyTarget, kVerifyProgrammer, kResetCounts };
+enum MenuCommand : UINT {
+  kSaveLog = 1,
+  kCopy,
+  kVerifyTarget,
+  kVerifyProgrammer,
+  kResetCounts,
+  kOpenRecordFolder
+};
 
 // Puts text on the clipboard as Unicode text, in place of what was there.
 void SetClipboardText(HWND owner, const std::wstring& text) {
@@ -144,6 +151,8 @@ void LogPane::ShowContextMenu(POINT at) {
   AppendMenuW(menu, MF_STRING, kVerifyTarget, L"Verify Target");
   AppendMenuW(menu, MF_STRING, kVerifyProgrammer, L"Verify KV-218");
   AppendMenuW(menu, MF_STRING, kResetCounts, L"Reset Counts");
+  AppendMenuW(menu, MF_STRING | (onOpenRecordFolder_ ? 0 : MF_GRAYED), kOpenRecordFolder,
+              L"Open Record Folder");
   const auto picked = static_cast<UINT>(TrackPopupMenu(
       menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, edit_, nullptr));
   DestroyMenu(menu);
@@ -152,6 +161,7 @@ void LogPane::ShowContextMenu(POINT at) {
   if (picked == kVerifyTarget && onVerifyTarget_) onVerifyTarget_();
   if (picked == kVerifyProgrammer && onVerifyProgrammer_) onVerifyProgrammer_();
   if (picked == kResetCounts && onResetCounts_) onResetCounts_();
+  if (picked == kOpenRecordFolder && onOpenRecordFolder_) onOpenRecordFolder_();
 }
 
 void LogPane::CopyToClipboard() {

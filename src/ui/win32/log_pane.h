@@ -72,6 +72,10 @@ class LogPane {
   void SetResetCountsHandler(std::function<void()> onResetCounts) {
     onResetCounts_ = std::move(onResetCounts);
   }
+  // "Open Record Folder"; none: the entry is offered greyed (no record is kept).
+  void SetOpenRecordFolderHandler(std::function<void()> onOpen) {
+    onOpenRecordFolder_ = std::move(onOpen);
+  }
 
  private:
   static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -116,6 +120,7 @@ class LogPane {
   std::function<void()> onVerifyTarget_;
   std::function<void()> onVerifyProgrammer_;
   std::function<void()> onResetCounts_;
+  std::function<void()> onOpenRecordFolder_;
 };
 
 }  // namespace kv218

@@ -57,6 +57,7 @@ class FormTest : public testing::Test {
       if (choice.isEmpty()) return std::nullopt;
       return choice;
     };
+    options.openFolder = [this](const QString& folder) { foldersOpened_.push_back(folder); };
     form_ = std::make_unique<TForm1>(std::move(options));
     return *form_;
   }
@@ -65,6 +66,7 @@ class FormTest : public testing::Test {
   Adapter adapter_;  // the ports opened: nothing arrives on them
   std::deque<std::optional<std::string>> choices_;
   std::deque<QString> logChoices_;         // the save dialog's answers; empty: cancelled
+  std::vector<QString> foldersOpened_;     // "Open Record Folder"'s folders
   std::vector<SerialDeviceInfo> devices_;  // the serial devices the machine has now
   std::unique_ptr<TForm1> form_;
 };

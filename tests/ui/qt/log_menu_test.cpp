@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -41,8 +42,23 @@ class LogMenuTest : public FormTest {
 };
 
 TEST_F(LogMenuTest, MenuOffersSaveLogCopyAndTheVerifications) {
-  EXPECT_EQ(PickFromMenu(""),
-            QStringList({"Save Log...", "Copy", "Verify Target", "Verify KV-218", "Reset Counts"}));
+  EXPECT_EQ(PickFromMenu(""), QStringList({"Save Log...", "Copy", "Verify Target", "Verify KV-218",
+                                           "Reset Counts", "Open Record Folder"}));
+}
+
+// "Open Record Folder" shows the folder of the record the runs go to, made when missing.
+TEST_F(LogMenuTest, OpenRecordFolderShowsTheRecordsFolder) {
+  form = nullptr;
+  form_.reset();
+  const QString folder = dir_.filePath("records/line 1");
+  WriteSettings("[RECORD]\r\nFILE=" + (folder + "/runs.jsonl").toUtf8() + "\r\n");
+  form = &MakeForm();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  PickFromMenu("Open Record Folder");
+  ASSERT_EQ(foldersOpened_.size(), 1u);
+  EXPECT_EQ(QDir(foldersOpened_[0]), QDir(folder));
+  EXPECT_TRUE(QDir(folder).exists());
 }
 
 TEST_F(LogMenuTest, SaveLogWritesTheLinesAsShown) {

@@ -3,6 +3,7 @@
 // box, and "Copy" puts the selection, or the whole log, on the clipboard.
 
 #include <filesystem>
+#include <fstream>
 
 #include "ground/regular_file.h"
 #include "modal_watch.h"
@@ -78,10 +79,22 @@ TEST_F(LogMenuTest, ThePaneKeepsTheLastLinesAndTheSavedLogIsWhole) {
   EXPECT_EQ(log.LogFileText(), whole);
 }
 
+// "Open Record Folder" shows the folder of the record the runs go to, made when missing.
+TEST_F(LogMenuTest, OpenRecordFolderShowsTheRecordsFolder) {
+  const std::filesystem::path folder = folder_ / "records" / "line 1";
+  std::ofstream(folder_ / "kv218tool.INI")
+      << "[RECORD]\r\nFILE=" << Utf8FromPath(folder / "runs.jsonl") << "\r\n";
+  MakeForm();
+  RightClickAndPick(L"Open Record Folder");
+  ASSERT_EQ(foldersOpened_.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(PathFromUtf8(foldersOpened_[0])), folder);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
 TEST_F(LogMenuTest, MenuOffersSaveLogCopyAndTheVerifications) {
   EXPECT_EQ(RightClickAndPick(L""),
             (std::vector<std::wstring>{L"Save Log...", L"Copy", L"Verify Target", L"Verify KV-218",
-                                       L"Reset Counts"}));
+                                       L"Reset Counts", L"Open Record Folder"}));
 
   // From the keyboard (Shift+F10) the menu opens on the log, at its caret.
   const HWND log = form_->Memo1().Handle();

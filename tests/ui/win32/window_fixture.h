@@ -59,6 +59,7 @@ class WindowTest : public ::testing::Test {
     };
     options.chooseHexFile = [this] { return choice_; };
     options.chooseLogFile = [this] { return logChoice_; };
+    options.openFolder = [this](const std::string& folder) { foldersOpened_.push_back(folder); };
     options.listSerialDevices = [this] { return devices_; };
     form_ = std::make_unique<TForm1>(std::move(options));
     ShowWindow(form_->Handle(), SW_SHOWNOACTIVATE);
@@ -84,6 +85,7 @@ class WindowTest : public ::testing::Test {
   std::function<void(const sim::Frame&)> onFrame_;
   std::optional<std::string> choice_;
   std::optional<std::string> logChoice_;
+  std::vector<std::string> foldersOpened_;  // "Open Record Folder"'s folders
   std::vector<SerialDeviceInfo> devices_;
   int portsMade_ = 0;
   bool portOpens_ = true;
