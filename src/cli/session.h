@@ -43,7 +43,7 @@ struct SessionOptions {
   std::string record;               // --record; empty: RECORD/FILE from the settings file
   SerialOptions serial;             // --serial-*, --ledger (program, verify; store refuses)
   SerialUse serialUse = SerialUse::Program;
-  bool noRecord = false;            // --no-record: no record line at all
+  bool noRecord = false;  // --no-record: no record line at all
 };
 
 // The command's serials from its options and [SERIAL]: null without any; kExitOk, or
