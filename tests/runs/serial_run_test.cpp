@@ -72,7 +72,7 @@ std::vector<std::uint8_t> TargetBytes(const SequenceFixture& bench, int type, st
   for (std::int64_t a = address; a < address + width; ++a) {
     if (type == 0) {
       const std::uint32_t word = target.words24[static_cast<std::size_t>(a / 4)];
-      bytes.push_back(a % 4 == 3 ? 0 : static_cast<std::uint8_t>(word >> (8 * (a % 4))));
+      bytes.push_back(static_cast<std::uint8_t>(a % 4 == 3 ? 0u : word >> (8 * (a % 4))));
     } else {
       bytes.push_back(
           target.memory16[static_cast<std::size_t>(type - 1)][static_cast<std::size_t>(a)]);
